@@ -1,0 +1,23 @@
+// TTradeDateTime: the trade clock, a date-time (days since 1899-12-30) that runs on from the moment
+// it was set by the millisecond tick.
+#pragma once
+
+#include <cstdint>
+
+namespace tradeshell {
+
+// The current local date and time as days since 1899-12-30.
+double NowAsDateTime();
+
+class TTradeDateTime {
+public:
+    TTradeDateTime(); // the current local time
+    double Get() const;
+    void Set(double value);
+
+private:
+    double m_baseTime;
+    uint32_t m_baseTick;
+};
+
+} // namespace tradeshell

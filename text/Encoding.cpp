@@ -1,0 +1,181 @@
+#include "Encoding.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iconv.h>
+#include <iterator>
+#include <stdexcept>
+
+namespace tradeshell {
+
+namespace {
+
+// One conversion descriptor per direction and thread: iconv descriptors carry state and are not
+// shared between threads.
+class TConverter {
+public:
+    TConverter(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
+    ~TConverter()
+    {
+        if (m_cd != iconv_t(-1)) iconv_close(m_cd);
+    }
+    TConverter(const TConverter&) = delete;
+    TConverter& operator=(const TConverter&) = delete;
+
+    bool Valid() const { return m_cd != iconv_t(-1); }
+
+    // Converts; an unconvertible input byte is skipped and the replacement appended in its place.
+    std::string Convert(std::string_view in, std::string_view replacement)
+    {
+        std::string out;
+        out.reserve(in.size() * 3 / 2 + 8);
+        iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
+        char* src = const_cast<char*>(in.data());
+        size_t srcLeft = in.size();
+        char buffer[4096];
+        while (srcLeft > 0) {
+            char* dst = buffer;
+            size_t dstLeft = sizeof buffer;
+            size_t r = iconv(m_cd, &src, &srcLeft, &dst, &dstLeft);
+            out.append(buffer, size_t(dst - buffer));
+            if (r == size_t(-1)) {
+                if (errno == E2BIG) continue;
+                // EILSEQ or EINVAL (a truncated sequence at the end): replace one byte, go on.
+                out.append(replacement);
+                ++src;
+                --srcLeft;
+                iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
+            }
+        }
+        char* dst = buffer;
+        size_t dstLeft = sizeof buffer;
+        iconv(m_cd, nullptr, nullptr, &dst, &dstLeft);
+        out.append(buffer, size_t(dst - buffer));
+        return out;
+    }
+
+private:
+    iconv_t m_cd;
+};
+
+bool IsAscii(std::string_view s)
+{
+    for (unsigned char c : s)
+        if (c >= 0x80) return false;
+    return true;
+}
+
+std::string LowerAscii(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return s;
+}
+
+// The value of encoding="..." in an XML declaration at the start of the text, or empty.
+std::string DeclaredEncoding(std::string_view text)
+{
+    if (text.substr(0, 5) != "<?xml") return {};
+    size_t end = text.find("?>");
+    std::string_view decl = text.substr(0, end);
+    size_t at = decl.find("encoding");
+    if (at == std::string_view::npos) return {};
+    at = decl.find_first_of("\"'", at);
+    if (at == std::string_view::npos) return {};
+    char quote = decl[at];
+    size_t close = decl.find(quote, at + 1);
+    if (close == std::string_view::npos) return {};
+    return std::string(decl.substr(at + 1, close - at - 1));
+}
+
+} // namespace
+
+std::string Gb18030ToUtf8(std::string_view gbBytes)
+{
+    if (IsAscii(gbBytes)) return std::string(gbBytes);
+    thread_local TConverter converter("UTF-8", "GB18030");
+    return converter.Convert(gbBytes, "\xEF\xBF\xBD");
+}
+
+std::string Utf8ToGb18030(std::string_view utf8)
+{
+    if (IsAscii(utf8)) return std::string(utf8);
+    thread_local TConverter converter("GB18030", "UTF-8");
+    return converter.Convert(utf8, "?");
+}
+
+bool IsValidUtf8(std::string_view s)
+{
+    size_t i = 0;
+    while (i < s.size()) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        size_t n;
+        uint32_t cp;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if ((c & 0xE0) == 0xC0) {
+            n = 1;
+            cp = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            n = 2;
+            cp = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            n = 3;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        for (size_t k = 1; k <= n; ++k) {
+            if (i + k >= s.size()) return false;
+            unsigned char cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        if ((n == 1 && cp < 0x80) || (n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) ||
+            cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += n + 1;
+    }
+    return true;
+}
+
+std::string DecodeFileText(std::string_view fileBytes, bool* hadBom)
+{
+    bool bom = fileBytes.substr(0, 3) == kUtf8Bom;
+    if (hadBom) *hadBom = bom;
+    if (bom) return std::string(fileBytes.substr(3));
+    return Gb18030ToUtf8(fileBytes);
+}
+
+std::string EncodeFileText(std::string_view utf8, bool withBom)
+{
+    if (withBom) return std::string(kUtf8Bom) + std::string(utf8);
+    return Utf8ToGb18030(utf8);
+}
+
+std::string DecodeXmlText(std::string_view fileBytes)
+{
+    if (fileBytes.substr(0, 3) == kUtf8Bom) return std::string(fileBytes.substr(3));
+    std::string declared = LowerAscii(DeclaredEncoding(fileBytes));
+    if (declared.empty() || declared == "gbk" || declared == "gb2312" || declared == "gb18030" ||
+        declared == "cp936")
+        return Gb18030ToUtf8(fileBytes);
+    if (declared == "utf-8" || declared == "utf8" || declared == "us-ascii" || declared == "ascii")
+        return std::string(fileBytes);
+    TConverter converter("UTF-8", declared.c_str());
+    if (!converter.Valid()) throw std::runtime_error("unknown encoding \"" + declared + "\"");
+    return converter.Convert(fileBytes, "\xEF\xBF\xBD");
+}
+
+bool ReadFileBytes(const std::string& path, std::string& bytes)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+} // namespace tradeshell
