@@ -1,1 +1,326 @@
-// placeholder: being written
+#include "NetworkService.h"
+
+#include "startup/DataProvider.h"
+#include "startup/Errors.h"
+#include "startup/SystemConfig.h"
+#include "text/Encoding.h"
+
+#include <openssl/evp.h>
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+
+namespace tradeshell {
+
+namespace {
+
+constexpr int32_t kUrlPortFallback = 8095;
+
+// Trims space and every control character, as the old Trim did (line breaks included).
+std::string_view TrimControls(std::string_view s)
+{
+    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
+    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+    return s;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+               return lower(x) == lower(y);
+           });
+}
+
+// A decimal 32-bit integer, blanks around it allowed; false for anything else.
+bool ParseInt32(std::string_view text, int32_t& value)
+{
+    text = TrimControls(text);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty()) return false;
+    int32_t v = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size()) return false;
+    value = v;
+    return true;
+}
+
+// The text between "//" and the next "/" of a URL; false when the URL has no "/".
+bool UrlAuthority(std::string_view url, std::string_view& authority)
+{
+    size_t slash = url.find('/');
+    if (slash == std::string_view::npos) return false;
+    size_t begin = std::min(slash + 2, url.size());
+    authority = url.substr(begin);
+    authority = authority.substr(0, authority.find('/'));
+    return true;
+}
+
+int32_t ReadInt(const pugi::xml_node& node, const char* name, int32_t defaultValue)
+{
+    int32_t value;
+    pugi::xml_attribute attr = node.attribute(name);
+    return attr && ParseInt32(attr.value(), value) ? value : defaultValue;
+}
+
+// Only "True", in any letter case, is true.
+bool ReadBool(const pugi::xml_node& node, const char* name, bool defaultValue)
+{
+    pugi::xml_attribute attr = node.attribute(name);
+    return attr ? EqualsNoCase(attr.value(), "True") : defaultValue;
+}
+
+std::string ReadText(const pugi::xml_node& node, const char* name)
+{
+    return node.attribute(name).value();
+}
+
+bool IsBase64Char(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+           c == '/' || c == '=';
+}
+
+// Base64 after dropping every character outside the alphabet; trailing zero bytes are removed.
+// A last group of one character carries no whole byte and is dropped; shorter groups are padded.
+std::string DecodeBase64(std::string_view text)
+{
+    std::string clean;
+    clean.reserve(text.size());
+    for (char c : text)
+        if (IsBase64Char(c)) clean.push_back(c);
+    if (clean.size() % 4 == 1) clean.pop_back();
+    while (clean.size() % 4 != 0) clean.push_back('=');
+    // EVP_DecodeBlock turns the padding into bytes as well; they are not part of the text.
+    size_t padding = 0;
+    while (padding < 2 && padding < clean.size() && clean[clean.size() - 1 - padding] == '=') ++padding;
+
+    std::string decoded;
+    constexpr size_t kChunk = 4 * 4096; // EVP_DecodeBlock takes an int length
+    unsigned char out[kChunk / 4 * 3];
+    for (size_t at = 0; at < clean.size(); at += kChunk) {
+        size_t n = std::min(kChunk, clean.size() - at);
+        int got = EVP_DecodeBlock(out, reinterpret_cast<const unsigned char*>(clean.data() + at), int(n));
+        if (got < 0) return {}; // cannot happen with the alphabet filtered; no partial text either way
+        decoded.append(reinterpret_cast<const char*>(out), size_t(got));
+    }
+    decoded.resize(decoded.size() - std::min(padding, decoded.size()));
+    while (!decoded.empty() && decoded.back() == '\0') decoded.pop_back();
+    return decoded;
+}
+
+// The parameter text of an entry. Existing installations encrypted GBK text; newer ones may hold
+// UTF-8.
+std::string ReadParams(const pugi::xml_node& entry)
+{
+    pugi::xml_node params = entry.child("Params");
+    if (!params) return {};
+    // The layout of the file (line breaks, indentation around the text) is not part of the text.
+    std::string text(TrimControls(params.text().get()));
+    if (!ReadBool(params, "Encrypt", false)) return text;
+    std::string bytes = DecodeBase64(text);
+    return IsValidUtf8(bytes) ? bytes : Gb18030ToUtf8(bytes);
+}
+
+// Line and column (from 1, in characters) of a byte offset in UTF-8 text.
+void LineAndColumn(const std::string& text, ptrdiff_t offset, int& line, int& column)
+{
+    line = 1;
+    column = 1;
+    size_t end = std::min(size_t(std::max<ptrdiff_t>(offset, 0)), text.size());
+    for (size_t i = 0; i < end; ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+            ++column;
+        }
+    }
+}
+
+std::string FileMessage(const std::string& path, const std::string& what)
+{
+    return "网络配置文件[" + path + "]" + what;
+}
+
+std::string FormatErrorMessage(const std::string& path, const std::string& text, ptrdiff_t offset,
+                               const char* description)
+{
+    int line, column;
+    LineAndColumn(text, offset, line, column);
+    char where[64];
+    std::snprintf(where, sizeof where, "第%d行第%d列,", line, column);
+    return FileMessage(path, std::string("格式错误:") + where + description);
+}
+
+// The document of Network.xml, or EShellError in the system's words.
+void ParseFile(const std::string& path, pugi::xml_document& doc)
+{
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) throw EShellError(FileMessage(path, "不存在!"));
+    std::string bytes;
+    if (!std::filesystem::is_regular_file(path, ec) || !ReadFileBytes(path, bytes))
+        throw EShellError(FileMessage(path, "无法读取!"));
+    std::string text;
+    try {
+        text = DecodeXmlText(bytes);
+    } catch (const std::runtime_error&) {
+        throw EShellError(FileMessage(path, "格式错误:不支持的字符编码"));
+    }
+    pugi::xml_parse_result parsed =
+        doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
+    if (!parsed) throw EShellError(FormatErrorMessage(path, text, parsed.offset, parsed.description()));
+    if (!doc.document_element())
+        throw EShellError(FormatErrorMessage(path, text, ptrdiff_t(text.size()), "没有根元素"));
+}
+
+void ReadEntryAttributes(const pugi::xml_node& node, TServerEntry& entry)
+{
+    TServerItem& item = entry.Item();
+    item.Kind = entry.Keep(ReadText(node, "Kind"));
+    std::string name = ReadText(node, "Name");
+    item.Name = entry.Keep(name);
+    std::string shortName = ReadText(node, "ShortName");
+    // An empty short name would leave the entry's indicator without a label.
+    item.ShortName = shortName.empty() ? item.Name : entry.Keep(shortName);
+    item.RandomMode = ReadBool(node, "RandomMode", true);
+    item.RandomTimeOut = std::max(ReadInt(node, "RandomTimeOut", 200), 0);
+    item.SelectMode = ReadInt(node, "SelectMode", 1);
+    item.RandomWaitTimeOut = ReadInt(node, "RandomWaitTimeOut", 2000);
+    // Raised to 1000 and then to 3000: never below 3000.
+    item.AutoConnectTime = std::max(ReadInt(node, "AutoConnectTime", 5000), 3000);
+    item.ConnectTimeOut = std::max(ReadInt(node, "ConnectTimeOut", 15000), 3000);
+    item.ReadTimeOut = std::max(ReadInt(node, "ReadTimeOut", 30000), 3000);
+    item.KeepOnLine = ReadInt(node, "KeepOnLine", 15000);
+    item.RecvMultiPacketTimeOut = std::max(ReadInt(node, "RecvMultiPacketTimeOut", 10000), 5000);
+    item.HostEncrypt = ReadBool(node, "HostEncrypt", false);
+    item.ShowTray = ReadBool(node, "ShowTray", false);
+    item.TryLoginTime = ReadInt(node, "TryLoginTime", 0);
+    item.Debug = ReadBool(node, "Debug", false);
+    item.DebugFilter = entry.Keep(ReadText(node, "DebugFilter"));
+    item.Main = ReadBool(node, "Main", true);
+    item.MTI = ReadInt(node, "MTI", 0);
+    item.Params = entry.Keep(ReadParams(node));
+}
+
+// One Host element; the entry's own Port is the last fallback of the host's port.
+void ReadHost(const pugi::xml_node& node, int32_t entryPort, TServerEntry& entry)
+{
+    const TServerItem& item = entry.Item();
+    THostItem& host = entry.AddHost();
+    host.Kind = item.Kind;
+    host.Name = item.Name;
+    host.ShortName = item.ShortName;
+    host.ShowTray = item.ShowTray;
+    host.Params = item.Params;
+    host.WAY = entry.Keep(ReadText(node, "WAY"));
+    host.IP = entry.Keep(ReadText(node, "IP"));
+    host.URL = entry.Keep(ReadText(node, "URL"));
+    if (!PortFromUrl(host.URL, host.Port)) host.Port = ReadInt(node, "Port", entryPort);
+    host.HostEncrypt = ReadBool(node, "HostEncrypt", item.HostEncrypt);
+    // A value of the host's own is read with its own default; without one the entry's applies.
+    auto own = [&node](const char* name) { return bool(node.attribute(name)); };
+    host.ConnectTimeOut =
+        own("ConnectTimeOut") ? std::max(ReadInt(node, "ConnectTimeOut", 15000), 3000) : item.ConnectTimeOut;
+    host.ReadTimeOut = own("ReadTimeOut") ? std::max(ReadInt(node, "ReadTimeOut", 30000), 3000) : item.ReadTimeOut;
+    host.KeepOnLine = own("KeepOnLine") ? ReadInt(node, "KeepOnLine", 15000) : item.KeepOnLine;
+    host.RecvPacketTimeOut =
+        own("RecvPacketTimeOut") ? ReadInt(node, "RecvPacketTimeOut", 10000) : item.RecvMultiPacketTimeOut;
+}
+
+} // namespace
+
+bool PortFromUrl(std::string_view url, int32_t& port)
+{
+    std::string_view authority;
+    if (!UrlAuthority(url, authority)) return false;
+    size_t colon = authority.find(':');
+    if (colon == std::string_view::npos) return false;
+    if (!ParseInt32(authority.substr(colon + 1), port)) port = kUrlPortFallback;
+    return true;
+}
+
+std::string HostFromUrl(std::string_view url)
+{
+    std::string_view authority;
+    if (!UrlAuthority(url, authority)) return {};
+    return std::string(TrimControls(authority.substr(0, authority.find(':'))));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TServerEntry::TServerEntry(int32_t id)
+{
+    m_item.Id = id;
+    m_item.Kind = m_item.Name = m_item.ShortName = m_item.Params = m_item.DebugFilter = "";
+}
+
+const char* TServerEntry::Keep(std::string text)
+{
+    return m_texts.emplace_back(std::move(text)).c_str();
+}
+
+THostItem& TServerEntry::AddHost()
+{
+    THostItem& host = m_hosts.emplace_back();
+    host.Kind = host.Name = host.ShortName = host.WAY = host.IP = host.URL = host.Params = "";
+    m_item.Hosts = m_hosts.data();
+    m_item.HostCount = int32_t(m_hosts.size());
+    return host;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TNetworkService::TNetworkService(TPacketPool* pool) : m_pool(pool) {}
+
+TNetworkService::~TNetworkService() { Clear(); }
+
+void TNetworkService::Load(const std::string& path, TSystemConfigHolder& config, TDataProvider& store)
+{
+    pugi::xml_document doc;
+    ParseFile(path, doc);
+
+    int32_t id = int32_t(m_entries.size());
+    for (pugi::xml_node node : doc.document_element().children()) {
+        if (node.type() != pugi::node_element) continue;
+        auto entry = std::make_unique<TServerEntry>(id++);
+        ReadEntryAttributes(node, *entry);
+        int32_t entryPort = ReadInt(node, "Port", 0);
+        TServerItem& item = entry->Item();
+        for (pugi::xml_node child : node.children()) {
+            if (child.type() != pugi::node_element || !EqualsNoCase(child.name(), "Host")) continue;
+            ReadHost(child, entryPort, *entry);
+            const THostItem& host = item.Hosts[item.HostCount - 1];
+            if (!TrimControls(host.WAY).empty() && !config.WayList().Contains(host.WAY))
+                config.WayList().Add(std::string(host.WAY));
+            TDataInfo info;
+            std::memset(&info, 0, sizeof info);
+            info.Kinds = kInfoObj;
+            info.ObjValue = &item;
+            store.SetData(item.Kind, info);
+        }
+        // A single host leaves nothing to choose among.
+        if (item.HostCount == 1) item.RandomMode = false;
+        m_entries.push_back(std::move(entry));
+    }
+}
+
+TServerItem* TNetworkService::ServerItem(int index)
+{
+    if (index < 0 || size_t(index) >= m_entries.size()) return nullptr;
+    return &m_entries[size_t(index)]->Item();
+}
+
+void TNetworkService::Clear()
+{
+    std::lock_guard<TLock> guard(m_linkLock);
+    m_entries.clear();
+    m_links.clear(); // a link frees itself when its thread ends
+}
+
+} // namespace tradeshell

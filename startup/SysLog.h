@@ -3,8 +3,11 @@
 // given at creation, in GB18030. Every accepted entry is also echoed to the debug sink.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -18,8 +21,13 @@ public:
     // disk that cannot be written); the count is written as one line when writing resumes.
     static constexpr size_t kDefaultPendingLimit = 1'000'000;
 
-    // folderPrefix: the log folder with a trailing "/". Starts the writer thread.
-    explicit TSysLog(std::string folderPrefix, size_t pendingLimit = kDefaultPendingLimit);
+    // The wall clock that dates the files and stamps the lines; called on the writer thread only.
+    using TWallClock = std::function<std::chrono::system_clock::time_point()>;
+
+    // folderPrefix: the log folder with a trailing "/". Starts the writer thread. An empty clock is
+    // the system clock (tests inject their own).
+    explicit TSysLog(std::string folderPrefix, size_t pendingLimit = kDefaultPendingLimit,
+                     TWallClock clock = {});
     // Writes what is still pending, then stops the writer.
     ~TSysLog();
 
@@ -49,7 +57,7 @@ public:
 private:
     struct TImpl;
     std::string m_prefix;
-    TImpl* m_impl;
+    std::unique_ptr<TImpl> m_impl;
 };
 
 } // namespace tradeshell

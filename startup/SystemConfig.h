@@ -23,6 +23,7 @@ public:
     // Create: builds the owned objects, LoginState 0, opens Config.ini in programDir (which ends
     // with "/") and loads [System]; both mode flags are cleared when both are set.
     explicit TSystemConfigHolder(std::string programDir);
+    ~TSystemConfigHolder();
 
     TSystemConfigHolder(const TSystemConfigHolder&) = delete;
     TSystemConfigHolder& operator=(const TSystemConfigHolder&) = delete;
@@ -76,6 +77,9 @@ private:
 class TCFCAAgentHolder {
 public:
     explicit TCFCAAgentHolder(std::string programDir);
+
+    TCFCAAgentHolder(const TCFCAAgentHolder&) = delete;
+    TCFCAAgentHolder& operator=(const TCFCAAgentHolder&) = delete;
 
     TCFCAAgent& Record() { return m_record; }
     const TCFCAAgent& Record() const { return m_record; }

@@ -3,10 +3,11 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
+#include <fcntl.h>
 #include <iconv.h>
-#include <iterator>
 #include <stdexcept>
+#include <unistd.h>
+#include <utility>
 
 namespace tradeshell {
 
@@ -39,9 +40,10 @@ public:
             char* dst = buffer;
             size_t dstLeft = sizeof buffer;
             size_t r = iconv(m_cd, &src, &srcLeft, &dst, &dstLeft);
+            int error = errno; // before append, which may allocate
             out.append(buffer, size_t(dst - buffer));
             if (r == size_t(-1)) {
-                if (errno == E2BIG) continue;
+                if (error == E2BIG) continue;
                 // EILSEQ or EINVAL (a truncated sequence at the end): replace one byte, go on.
                 out.append(replacement);
                 ++src;
@@ -79,15 +81,35 @@ std::string DeclaredEncoding(std::string_view text)
 {
     if (text.substr(0, 5) != "<?xml") return {};
     size_t end = text.find("?>");
+    if (end == std::string_view::npos) return {}; // no declaration; the parser will say so
     std::string_view decl = text.substr(0, end);
     size_t at = decl.find("encoding");
     if (at == std::string_view::npos) return {};
-    at = decl.find_first_of("\"'", at);
-    if (at == std::string_view::npos) return {};
+    at = decl.find_first_not_of(" \t\r\n", at + 8);
+    if (at == std::string_view::npos || decl[at] != '=') return {};
+    at = decl.find_first_not_of(" \t\r\n", at + 1);
+    if (at == std::string_view::npos || (decl[at] != '"' && decl[at] != '\'')) return {};
     char quote = decl[at];
     size_t close = decl.find(quote, at + 1);
     if (close == std::string_view::npos) return {};
     return std::string(decl.substr(at + 1, close - at - 1));
+}
+
+// XML's EncName: a letter, then letters, digits, ".", "_" and "-". Anything else never reaches
+// iconv_open, whose names may carry suffixes such as "//IGNORE".
+bool IsEncodingName(std::string_view name)
+{
+    auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (name.empty() || !letter(name[0])) return false;
+    for (char c : name)
+        if (!letter(c) && !(c >= '0' && c <= '9') && c != '.' && c != '_' && c != '-') return false;
+    return true;
+}
+
+std::string Utf16ToUtf8(std::string_view bytes, const char* encoding)
+{
+    TConverter converter("UTF-8", encoding);
+    return converter.Convert(bytes, "\xEF\xBF\xBD");
 }
 
 } // namespace
@@ -159,23 +181,44 @@ std::string EncodeFileText(std::string_view utf8, bool withBom)
 std::string DecodeXmlText(std::string_view fileBytes)
 {
     if (fileBytes.substr(0, 3) == kUtf8Bom) return std::string(fileBytes.substr(3));
-    std::string declared = LowerAscii(DeclaredEncoding(fileBytes));
+    // Windows tools save "Unicode" XML as UTF-16 behind a byte-order mark.
+    if (fileBytes.substr(0, 2) == "\xFF\xFE") return Utf16ToUtf8(fileBytes.substr(2), "UTF-16LE");
+    if (fileBytes.substr(0, 2) == "\xFE\xFF") return Utf16ToUtf8(fileBytes.substr(2), "UTF-16BE");
+    std::string declaredRaw = DeclaredEncoding(fileBytes);
+    std::string declared = LowerAscii(declaredRaw);
     if (declared.empty() || declared == "gbk" || declared == "gb2312" || declared == "gb18030" ||
         declared == "cp936")
         return Gb18030ToUtf8(fileBytes);
     if (declared == "utf-8" || declared == "utf8" || declared == "us-ascii" || declared == "ascii")
         return std::string(fileBytes);
+    std::string unknown = "不支持的编码\"" + Gb18030ToUtf8(declaredRaw) + "\"";
+    if (!IsEncodingName(declared)) throw std::runtime_error(unknown);
     TConverter converter("UTF-8", declared.c_str());
-    if (!converter.Valid()) throw std::runtime_error("unknown encoding \"" + declared + "\"");
+    if (!converter.Valid()) throw std::runtime_error(unknown);
     return converter.Convert(fileBytes, "\xEF\xBF\xBD");
 }
 
 bool ReadFileBytes(const std::string& path, std::string& bytes)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    // POSIX calls rather than a stream, so that a folder or a read error is a failure and not an
+    // empty file.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::string result;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return false;
+        }
+        result.append(buffer, size_t(n));
+    }
+    ::close(fd);
+    bytes = std::move(result);
+    return true;
 }
 
 } // namespace tradeshell

@@ -26,9 +26,9 @@ std::string DecodeFileText(std::string_view fileBytes, bool* hadBom = nullptr);
 // file had one.
 std::string EncodeFileText(std::string_view utf8, bool withBom);
 
-// The text of an XML document as UTF-8: by its byte-order mark, else by the encoding its
-// declaration names, else GB18030. The declaration is left as it stands; parse the result as
-// UTF-8. Throws std::runtime_error naming the encoding when the declared one is unknown.
+// The text of an XML document as UTF-8: by its byte-order mark (UTF-8 or UTF-16), else by the
+// encoding its declaration names, else GB18030. The declaration is left as it stands; parse the
+// result as UTF-8. Throws std::runtime_error naming the encoding when the declared one is unknown.
 std::string DecodeXmlText(std::string_view fileBytes);
 
 // Reads a whole file; returns false when it cannot be opened or read.

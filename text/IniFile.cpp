@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -15,6 +16,8 @@ namespace tradeshell {
 namespace {
 
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 bool ParseInt32(const std::string& text, int32_t& out)
 {
@@ -32,6 +35,13 @@ bool ParseInt32(const std::string& text, int32_t& out)
     return true;
 }
 
+std::string OneLine(std::string s)
+{
+    for (char& c : s)
+        if (c == '\r' || c == '\n') c = ' ';
+    return s;
+}
+
 // Writes bytes to path through a temporary file in the same folder and a rename.
 bool WriteAtomically(const std::string& path, const std::string& bytes)
 {
@@ -39,10 +49,9 @@ bool WriteAtomically(const std::string& path, const std::string& bytes)
     int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st{};
-    fchmod(fd, ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
+    bool ok = ::fchmod(fd, ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644) == 0;
     size_t done = 0;
-    bool ok = true;
-    while (done < bytes.size()) {
+    while (ok && done < bytes.size()) {
         ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -71,25 +80,30 @@ bool SameText(const std::string& a, const std::string& b)
 std::string TrimBlanks(const std::string& s)
 {
     size_t b = 0, e = s.size();
-    while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
-    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
+    while (b < e && IsBlank(s[b])) ++b;
+    while (e > b && IsBlank(s[e - 1])) --e;
     return s.substr(b, e - b);
 }
 
 TIniFile::TIniFile(std::string path) : m_path(std::move(path))
 {
     std::string bytes;
-    if (ReadFileBytes(m_path, bytes)) {
-        m_loaded = true;
-        Parse(DecodeFileText(bytes, &m_bom));
-    }
+    if (!ReadFileBytes(m_path, bytes)) return;
+    m_loaded = true;
+    std::string_view body = bytes;
+    m_bom = body.substr(0, kUtf8Bom.size()) == kUtf8Bom;
+    if (m_bom) body.remove_prefix(kUtf8Bom.size());
+    Parse(body);
 }
 
-TIniFile::TLine TIniFile::MakeLine(const std::string& text)
+// The raw bytes stay as they are, so that a line nobody writes goes back to the disk unchanged,
+// even where it is not valid in the file's encoding. Line ends are ASCII and never occur inside a
+// GB18030 or UTF-8 character, so splitting the bytes is safe.
+TIniFile::TLine TIniFile::MakeLine(std::string raw) const
 {
     TLine line;
-    line.text = text;
-    std::string t = TrimBlanks(text);
+    line.raw = std::move(raw);
+    std::string t = TrimBlanks(m_bom ? line.raw : Gb18030ToUtf8(line.raw));
     if (t.empty() || t[0] == ';') return line;
     if (t[0] == '[') {
         size_t close = t.find(']');
@@ -106,31 +120,42 @@ TIniFile::TLine TIniFile::MakeLine(const std::string& text)
     std::string v = TrimBlanks(t.substr(eq + 1));
     if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
     line.value = v;
+    // "=" is not a byte of any multi-byte GB18030 character, so the first one in the raw bytes is
+    // the one that ends the key.
+    size_t at = line.raw.find('=') + 1;
+    while (at < line.raw.size() && IsBlank(line.raw[at])) ++at;
+    line.valueAt = at;
     return line;
 }
 
-void TIniFile::Parse(const std::string& text)
+TIniFile::TLine TIniFile::MakeTextLine(const std::string& utf8) const
+{
+    return MakeLine(m_bom ? utf8 : Utf8ToGb18030(utf8));
+}
+
+void TIniFile::Parse(std::string_view bytes)
 {
     m_lines.clear();
-    bool sawCrLf = false, sawLf = false;
+    bool firstEnd = true;
     size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string::npos) {
-            m_lines.push_back(MakeLine(text.substr(start)));
-            m_endsWithLineEnd = false;
+    while (start < bytes.size()) {
+        size_t end = bytes.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) {
+            m_lines.push_back(MakeLine(std::string(bytes.substr(start))));
             return;
         }
-        m_lines.push_back(MakeLine(text.substr(start, end - start)));
-        if (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') {
-            sawCrLf = true;
+        TLine line = MakeLine(std::string(bytes.substr(start, end - start)));
+        if (bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n') {
+            line.end = TLineEnd::CrLf;
             start = end + 2;
         } else {
-            if (text[end] == '\n') sawLf = true;
+            line.end = bytes[end] == '\n' ? TLineEnd::Lf : TLineEnd::Cr;
             start = end + 1;
         }
+        if (firstEnd) m_lineEnd = line.end;
+        firstEnd = false;
+        m_lines.push_back(std::move(line));
     }
-    if (sawLf && !sawCrLf) m_lineEnd = "\n";
 }
 
 bool TIniFile::FindSection(const std::string& section, size_t& begin, size_t& end) const
@@ -197,32 +222,41 @@ std::vector<std::pair<std::string, std::string>> TIniFile::ReadSection(const std
     return result;
 }
 
+void TIniFile::InsertLine(size_t at, TLine line)
+{
+    if (at > 0 && m_lines[at - 1].end == TLineEnd::None) m_lines[at - 1].end = m_lineEnd;
+    line.end = m_lineEnd;
+    m_lines.insert(m_lines.begin() + std::ptrdiff_t(at), std::move(line));
+}
+
 void TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value)
 {
-    std::string k = TrimBlanks(key);
-    std::string s = TrimBlanks(section);
-    TLine line = MakeLine(k + "=" + value);
+    std::string s = OneLine(TrimBlanks(section));
+    std::string k = OneLine(TrimBlanks(key));
+    std::string v = OneLine(value);
     m_dirty = true;
     size_t b, e;
     if (!FindSection(s, b, e)) {
-        if (!m_lines.empty() && !TrimBlanks(m_lines.back().text).empty()) m_lines.push_back(MakeLine(""));
-        m_lines.push_back(MakeLine("[" + s + "]"));
-        m_lines.push_back(line);
+        if (!m_lines.empty() && !TrimBlanks(m_lines.back().raw).empty())
+            InsertLine(m_lines.size(), MakeTextLine(""));
+        InsertLine(m_lines.size(), MakeTextLine("[" + s + "]"));
+        InsertLine(m_lines.size(), MakeTextLine(k + "=" + v));
         return;
     }
     for (size_t i = b; i < e; ++i) {
-        if (m_lines[i].isKey && SameText(m_lines[i].key, k)) {
-            line.text = m_lines[i].key + "=" + value; // keep the key as the file spells it
-            line.key = m_lines[i].key;
-            m_lines[i] = line;
-            return;
-        }
+        TLine& old = m_lines[i];
+        if (!old.isKey || !SameText(old.key, k)) continue;
+        // Keep the key and the layout before the value as the file has them.
+        TLine line = MakeLine(old.raw.substr(0, old.valueAt) + (m_bom ? v : Utf8ToGb18030(v)));
+        line.end = old.end;
+        old = std::move(line);
+        return;
     }
     // After the last non-blank line of the section, so that a blank line before the next
     // section stays where it is.
     size_t at = e;
-    while (at > b && TrimBlanks(m_lines[at - 1].text).empty()) --at;
-    m_lines.insert(m_lines.begin() + long(at), line);
+    while (at > b && TrimBlanks(m_lines[at - 1].raw).empty()) --at;
+    InsertLine(at, MakeTextLine(k + "=" + v));
 }
 
 void TIniFile::WriteInteger(const std::string& section, const std::string& key, int32_t value)
@@ -238,12 +272,17 @@ void TIniFile::WriteBool(const std::string& section, const std::string& key, boo
 bool TIniFile::UpdateFile()
 {
     if (!m_dirty) return true;
-    std::string text;
-    for (size_t i = 0; i < m_lines.size(); ++i) {
-        text += m_lines[i].text;
-        if (i + 1 < m_lines.size() || m_endsWithLineEnd) text += m_lineEnd;
+    std::string bytes = m_bom ? std::string(kUtf8Bom) : std::string();
+    for (const TLine& line : m_lines) {
+        bytes += line.raw;
+        switch (line.end) {
+        case TLineEnd::CrLf: bytes += "\r\n"; break;
+        case TLineEnd::Lf: bytes += '\n'; break;
+        case TLineEnd::Cr: bytes += '\r'; break;
+        case TLineEnd::None: break;
+        }
     }
-    if (!WriteAtomically(m_path, EncodeFileText(text, m_bom))) return false;
+    if (!WriteAtomically(m_path, bytes)) return false;
     m_dirty = false;
     m_loaded = true;
     return true;

@@ -3,11 +3,12 @@
 // The file is read once at construction (GB18030, or UTF-8 behind a byte-order mark) and kept in
 // memory line by line; writing a key changes that one line, and UpdateFile writes the whole file
 // back in its own encoding through a temporary file and a rename, so that a crash never leaves
-// half a file and every other line, comment and blank stays as it was.
+// half a file and every other line, comment and blank stays as it was, byte for byte.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -38,7 +39,8 @@ public:
     std::vector<std::pair<std::string, std::string>> ReadSection(const std::string& section) const;
 
     // Change the first line of the key, or add it at the end of its section (the section is added
-    // at the end of the file when missing). Nothing reaches the disk before UpdateFile.
+    // at the end of the file when missing). A line break in any of the three becomes a blank, so
+    // that a value can never add lines of its own. Nothing reaches the disk before UpdateFile.
     void WriteString(const std::string& section, const std::string& key, const std::string& value);
     void WriteInteger(const std::string& section, const std::string& key, int32_t value);
     void WriteBool(const std::string& section, const std::string& key, bool value); // "1" / "0"
@@ -47,28 +49,33 @@ public:
     bool UpdateFile();
 
 private:
+    enum class TLineEnd : uint8_t { None, CrLf, Lf, Cr };
+
     struct TLine {
-        std::string text;     // the raw line, without its line end
+        std::string raw;      // the line's bytes as the file holds them, without the line end
+        TLineEnd end = TLineEnd::None;
         std::string section;  // for a section header: its name
         std::string key;      // for a key line: its key, trimmed
         std::string value;    // for a key line: its value, trimmed and unquoted
+        size_t valueAt = 0;   // for a key line: where the value starts in raw
         bool isSection = false;
         bool isKey = false;
     };
 
-    void Parse(const std::string& text);
+    void Parse(std::string_view bytes);
     // Index range [begin, end) of the body lines of the first section with that name, or false.
     bool FindSection(const std::string& section, size_t& begin, size_t& end) const;
     const TLine* FindKey(const std::string& section, const std::string& key) const;
-    static TLine MakeLine(const std::string& text);
+    TLine MakeLine(std::string raw) const;        // raw bytes in the file's encoding
+    TLine MakeTextLine(const std::string& utf8) const;
+    void InsertLine(size_t at, TLine line);
 
     std::string m_path;
     std::vector<TLine> m_lines;
-    std::string m_lineEnd = "\r\n";
+    TLineEnd m_lineEnd = TLineEnd::CrLf; // for new lines: the file's first line end
     bool m_bom = false;
     bool m_loaded = false;
     bool m_dirty = false;
-    bool m_endsWithLineEnd = true;
 };
 
 // Case-insensitive comparison of ASCII letters; other bytes compare as they are.

@@ -190,7 +190,12 @@ std::string TextReport(TInstallation& inst)
         line("The installation would start.");
     } else {
         line("Problems that stop the start (the first is the one the shell shows):");
-        for (const TProblem& p : inst.Problems()) line("  - " + StripMarkup(p.message));
+        for (const TProblem& p : inst.Problems()) {
+            std::string plain = StripMarkup(p.message);
+            for (size_t at = plain.find("\r\n"); at != std::string::npos; at = plain.find("\r\n", at))
+                plain.replace(at, 2, "\n    ");
+            line("  - " + plain);
+        }
     }
     return out;
 }

@@ -43,7 +43,7 @@ int main(int argc, char** argv)
             std::fputs(kUsage, stdout);
             return 0;
         } else if (arg.size() > 1 && arg[0] == '-') {
-            return UsageError("unknown option " + arg);
+            return UsageError(std::string("unknown option ").append(arg));
         } else if (programDir.empty()) {
             programDir = arg;
         } else {
@@ -51,9 +51,10 @@ int main(int argc, char** argv)
         }
     }
     if (parameters.size() > 6) return UsageError("the shell takes at most six parameters");
-    if (programDir.empty()) programDir = ".";
+    if (programDir.empty()) programDir.push_back('.');
     std::error_code ec;
-    if (!std::filesystem::is_directory(programDir, ec)) return UsageError("no such folder: " + programDir);
+    if (!std::filesystem::is_directory(programDir, ec))
+        return UsageError(std::string("no such folder: ").append(programDir));
     std::string dir = std::filesystem::absolute(programDir, ec).lexically_normal().string();
     if (dir.empty() || dir.back() != '/') dir += '/';
 

@@ -1,0 +1,75 @@
+// TPacketPool: the process's one source of packets. It hands out reusable packets, oldest free one
+// first, and grows by ten when none is free; packets live until Clear.
+//
+// Free packets are found through a bitmap of free slots instead of a walk over every packet, so that
+// GetPacket costs the same with ten packets outstanding as with a hundred thousand.
+#pragma once
+
+#include "startup/Lock.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace tradeshell {
+
+class TSocketPacket;
+
+// A set of slot indices that yields its lowest member in a few steps: one bit per slot, and above it
+// levels with one bit per non-empty word of the level below, up to a single word.
+class TFreeSlotBitmap {
+public:
+    static constexpr size_t npos = SIZE_MAX;
+
+    // Makes room for the indices 0 .. count-1; new slots are not members.
+    void Grow(size_t count);
+    size_t Capacity() const { return m_capacity; }
+
+    void Insert(size_t index); // index < Capacity()
+    void Erase(size_t index);  // index < Capacity()
+    bool Contains(size_t index) const;
+    // The lowest member, removed from the set; npos when the set is empty.
+    size_t TakeLowest();
+    void Clear();
+
+private:
+    std::vector<std::vector<uint64_t>> m_levels; // [0] one bit per slot; the last has one word
+    size_t m_capacity = 0;
+};
+
+class TPacketPool {
+public:
+    // The number of packets created at once when none is free.
+    static constexpr int32_t kGrowBy = 10;
+
+    TPacketPool() = default;
+    ~TPacketPool(); // Clear; the pool must outlive every call on the packets it still tracks
+
+    TPacketPool(const TPacketPool&) = delete;
+    TPacketPool& operator=(const TPacketPool&) = delete;
+
+    // A packet with use count 1, initialised with the body size and protocol id 0: the first free
+    // packet in creation order, or else the last of ten new ones. Any thread.
+    // Throws std::bad_alloc when a body of that size cannot be allocated.
+    TSocketPacket* GetPacket(int32_t bodySize);
+    // Frees every packet with use count 0 and forgets the others: they stay valid for their holders
+    // and never report back to this pool. Any thread.
+    void Clear();
+    // Packets the pool tracks.
+    int32_t Count();
+
+private:
+    friend class TSocketPacket;
+
+    // The last reference of a tracked packet goes away: use count - 1, and at 0 the slot is free.
+    int32_t ReleasePacket(TSocketPacket& packet);
+    // Use count 0 and the slot free, whatever the count was.
+    void RecyclePacket(TSocketPacket& packet);
+
+    TLock m_lock;
+    std::vector<std::unique_ptr<TSocketPacket>> m_packets; // creation order
+    TFreeSlotBitmap m_free; // slots whose packet was released; TryAcquire has the last word
+};
+
+} // namespace tradeshell
