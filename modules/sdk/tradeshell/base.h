@@ -75,6 +75,7 @@ inline constexpr int32_t kResultInvalidArgument = int32_t(0x80070057u);
 // never freed through them; counted objects (strings, packets) really count.
 class IInterface {
 public:
+    static constexpr TGuid IID = GuidFromString("00000000-0000-0000-C000-000000000046");
     virtual int32_t QueryInterface(const TGuid& iid, void** object) = 0;
     virtual int32_t AddRef() = 0;
     virtual int32_t Release() = 0;
@@ -88,6 +89,7 @@ protected:
 // Implemented by whoever asks for the string; called on the thread of that call.
 class IStringSink : public IInterface {
 public:
+    static constexpr TGuid IID = GuidFromString("4D2B1E60-8A3C-4F0B-9C2D-5E7F10A3B471");
     virtual void SetText(const char* utf8, int32_t length) = 0;
 
 protected:
@@ -100,6 +102,7 @@ protected:
 // Implemented by the shell and by modules (CountedString in strings.h); any thread.
 class ICountedString : public IInterface {
 public:
+    static constexpr TGuid IID = GuidFromString("9F1C2A4E-3B5D-4E6F-8A7B-0C1D2E3F4A5B");
     virtual const char* Text() = 0;
     virtual int32_t Length() = 0;
 
@@ -112,6 +115,7 @@ protected:
 // Implemented by the shell; called on the GUI thread.
 class IStringList : public IInterface {
 public:
+    static constexpr TGuid IID = GuidFromString("6A7B8C9D-0E1F-4A2B-9C3D-4E5F6A7B8C9D");
     virtual int32_t Count() = 0;
     virtual const char* Item(int32_t index) = 0; // nullptr outside 0 .. Count()-1
     virtual void Add(const char* utf8) = 0;
@@ -121,9 +125,10 @@ protected:
     ~IStringList() = default;
 };
 
-inline constexpr TGuid IID_IInterface = GuidFromString("00000000-0000-0000-C000-000000000046");
-inline constexpr TGuid IID_IStringSink = GuidFromString("4D2B1E60-8A3C-4F0B-9C2D-5E7F10A3B471");
-inline constexpr TGuid IID_ICountedString = GuidFromString("9F1C2A4E-3B5D-4E6F-8A7B-0C1D2E3F4A5B");
-inline constexpr TGuid IID_IStringList = GuidFromString("6A7B8C9D-0E1F-4A2B-9C3D-4E5F6A7B8C9D");
+// Every interface carries its identifier as Interface::IID; these names are the same values.
+inline constexpr TGuid IID_IInterface = IInterface::IID;
+inline constexpr TGuid IID_IStringSink = IStringSink::IID;
+inline constexpr TGuid IID_ICountedString = ICountedString::IID;
+inline constexpr TGuid IID_IStringList = IStringList::IID;
 
 } // namespace tradeshell

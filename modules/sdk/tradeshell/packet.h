@@ -31,6 +31,7 @@ inline constexpr int32_t kSeekFromEnd = 2;
 
 class ISocketPacket : public IInterface {
 public:
+    static constexpr TGuid IID = GuidFromString("3E8F5A21-7C4B-4D9E-A16F-2B0C9D8E7F61");
     // Reads from the current position; returns the bytes read.
     virtual int32_t Read(void* buffer, int32_t count) = 0;
     // Writes at the current position, growing the body; returns the bytes written.
@@ -54,6 +55,6 @@ protected:
     ~ISocketPacket() = default;
 };
 
-inline constexpr TGuid IID_ISocketPacket = GuidFromString("3E8F5A21-7C4B-4D9E-A16F-2B0C9D8E7F61");
+inline constexpr TGuid IID_ISocketPacket = ISocketPacket::IID;
 
 } // namespace tradeshell

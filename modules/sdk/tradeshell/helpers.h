@@ -1,0 +1,144 @@
+// Small helpers that keep a module short: a base that answers QueryInterface for the interfaces it
+// lists, a guard that keeps exceptions inside the module, and reading out-strings into std::string.
+// Header-only; nothing here crosses the boundary except the interfaces themselves.
+#pragma once
+
+#include "base.h"
+#include "services.h"
+#include "strings.h"
+
+#include <string>
+
+#if defined(__cpp_exceptions)
+#include <exception>
+#endif
+#if defined(__GXX_RTTI)
+#include <cxxabi.h>
+#include <cstdlib>
+#include <typeinfo>
+#endif
+
+namespace tradeshell {
+
+// A module object implementing the listed interfaces. It is owned by its library, so AddRef and
+// Release return -1 and change nothing, as for the shell's own service objects:
+//     class TTradeModule final : public TModuleObject<IModule, IModuleFrame, ITCP_RecvNotify> { ... };
+template <class... Interfaces>
+class TModuleObject : public Interfaces... {
+public:
+    int32_t QueryInterface(const TGuid& iid, void** object) override
+    {
+        if (!object) return kResultInvalidArgument;
+        *object = nullptr;
+        if (iid == IInterface::IID) {
+            *object = static_cast<IInterface*>(static_cast<First*>(this));
+            return kResultOk;
+        }
+        bool found = ((iid == Interfaces::IID ? (*object = static_cast<Interfaces*>(this), true) : false) || ...);
+        if (!found) found = QueryOther(iid, object);
+        return found ? kResultOk : kResultNoInterface;
+    }
+    int32_t AddRef() override { return -1; }
+    int32_t Release() override { return -1; }
+
+    // The object as a plain IInterface, for RegisterModule and the links.
+    IInterface* AsInterface() { return static_cast<First*>(this); }
+
+protected:
+    // Answers further identifiers; the default answers none.
+    virtual bool QueryOther(const TGuid&, void**) { return false; }
+
+private:
+    template <class T, class...>
+    struct TFirst {
+        using Type = T;
+    };
+    using First = typename TFirst<Interfaces...>::Type;
+};
+
+// Asks an object for an interface; nullptr when it has none.
+template <class Interface>
+Interface* QueryAs(IInterface* object)
+{
+    void* result = nullptr;
+    if (!object || object->QueryInterface(Interface::IID, &result) != kResultOk) return nullptr;
+    return static_cast<Interface*>(result);
+}
+
+// Reads an out-string into a std::string: Read([&](IStringSink* s) { frame->GetName(s); }).
+template <class Call>
+std::string Read(Call&& call)
+{
+    TStringSink sink;
+    call(&sink);
+    return sink.text;
+}
+
+namespace sdk {
+
+// Where a library reports failures: set once in its initialiser with UseService(service).
+inline IModuleFailure*& FailureSink()
+{
+    static IModuleFailure* sink = nullptr;
+    return sink;
+}
+
+inline void UseService(IModuleService* service)
+{
+    FailureSink() = QueryAs<IModuleFailure>(service);
+}
+
+inline void ReportFailure(const char* className, const char* message)
+{
+    if (IModuleFailure* sink = FailureSink()) sink->ReportFailure(className, message);
+}
+
+#if defined(__cpp_exceptions)
+inline std::string ExceptionClassName([[maybe_unused]] const std::exception& e)
+{
+#if defined(__GXX_RTTI)
+    int status = 0;
+    char* name = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status);
+    std::string result = status == 0 && name ? name : typeid(e).name();
+    std::free(name);
+    return result;
+#else
+    return "std::exception";
+#endif
+}
+#endif
+
+} // namespace sdk
+
+// Runs a module's handler and keeps every exception inside the module: a failure is reported to
+// the shell (which logs it as it logs an exception from that call) and the fallback returned.
+//     bool Check() override { return Guard(false, [&] { return DoCheck(); }); }
+template <class Result, class Call>
+Result Guard(Result fallback, Call&& call) noexcept
+{
+#if defined(__cpp_exceptions)
+    try {
+        return call();
+    } catch (const std::exception& e) {
+        sdk::ReportFailure(sdk::ExceptionClassName(e).c_str(), e.what());
+    } catch (...) {
+        sdk::ReportFailure("unknown", "unknown exception");
+    }
+    return fallback;
+#else
+    (void)fallback;
+    return call();
+#endif
+}
+
+// The same for handlers without a result.
+template <class Call>
+void Guard(Call&& call) noexcept
+{
+    Guard(0, [&] {
+        call();
+        return 0;
+    });
+}
+
+} // namespace tradeshell
