@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <exception>
 #include <fcntl.h>
 #include <filesystem>
 #include <mutex>
@@ -77,6 +76,9 @@ public:
 
     void AppendFrom(const TEntryQueue& other)
     {
+        // Reserved first, so that the appends below cannot fail halfway and leave a partial merge.
+        m_entries.reserve(m_entries.size() + other.m_entries.size());
+        m_text.reserve(m_text.size() + other.m_text.size());
         for (const TEntry& e : other.m_entries) {
             if (e.kind == TEntryKind::Text)
                 Add(e.level, other.TextOf(e));

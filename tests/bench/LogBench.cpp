@@ -29,8 +29,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kLatencyCalls = 200'000;   // per thread, each call timed
-constexpr int kRateCalls = 500'000;      // per thread, for the sustained rate
+constexpr int kLatencyCalls = 100'000; // per thread, each call timed
+constexpr int kRateCalls = 400'000;    // per thread, for the sustained rate
 constexpr int kProducers = 4;
 constexpr const char* kFormat = "[TradeLink].Execute: packet 0x%04x of %d bytes sent to host 192.168.10.21:7001";
 
@@ -135,7 +135,6 @@ void RunCallCost(const test::TTempDir& tmp)
                      TimeCalls(threads, kLatencyCalls, [&](int t, int i) { log.InfoFmt(kFormat, i, t); }));
         log.Flush();
     }
-    spdlog::init_thread_pool(spdlog::details::default_async_q_size, 1);
     for (int threads : {1, kProducers}) {
         const std::string file = tmp.PathOf("spdcalls" + std::to_string(threads) + "/bench.log");
         auto logger = spdlog::create_async<spdlog::sinks::basic_file_sink_mt>("calls", file);
@@ -206,8 +205,10 @@ void RunBound(const test::TTempDir& tmp)
     }
     std::printf("bound, the file cannot be written, %d producers x %llu entries (limit %zu):\n", kProducers,
                 static_cast<unsigned long long>(perThread), TSysLog::kDefaultPendingLimit);
-    std::printf("  %llu dropped; peak resident memory %.1f MB before, %.1f MB after\n",
-                static_cast<unsigned long long>(dropped), before, PeakResidentMb());
+    const double after = PeakResidentMb();
+    std::printf("  %llu dropped; peak resident memory %.1f MB before, %.1f MB after (%.0f bytes per entry of the limit)\n",
+                static_cast<unsigned long long>(dropped), before, after,
+                (after - before) * 1024.0 * 1024.0 / double(TSysLog::kDefaultPendingLimit));
 }
 
 } // namespace
