@@ -1,0 +1,41 @@
+// Starting a new copy of the program and ending this one: re-login, a change of skin, an expired
+// login and the order-mode switch all end the run this way.
+//
+// The program file is the one this process was started from, resolved at start: after an update
+// has replaced the file, /proc/self/exe would name the old, deleted one.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tradeshell {
+
+class TSysLog;
+
+// Sets the program file from argv[0], made absolute against the current folder. An empty path or a
+// bare name (found through PATH) falls back to /proc/self/exe as read when the process started.
+// Call it early in main, before anything changes the current folder.
+void SetProgramFile(const std::string& argv0);
+
+// The program file: the one set above, or else /proc/self/exe as read when the process started.
+std::string ProgramFile();
+
+// Starts programFile with the parameters as a detached process: a session of its own, default
+// signal handling, and no descriptor of this process beyond standard input, output and error.
+// Does not wait for it. False when it could not be started; error then holds the reason.
+bool SpawnDetached(const std::string& programFile, const std::vector<std::string>& parameters,
+                   std::string* error = nullptr);
+
+// Starts the program file again with the parameters, writes the log's pending entries to disk and
+// ends the process at once with exit code 0 (no destructors, no atexit handlers, nothing saved).
+// A failed start is logged and the process still ends. log may be null.
+void RestartProgram(const std::vector<std::string>& parameters, TSysLog* log);
+
+// How RestartProgram ends the process; _exit by default. Tests install a function that records
+// the code and returns, so that RestartProgram returns too. An empty function restores _exit.
+// Returns the previous one.
+using TProcessExit = std::function<void(int exitCode)>;
+TProcessExit SetProcessExit(TProcessExit exitFunction);
+
+} // namespace tradeshell
