@@ -30,11 +30,13 @@ TTradeDateTime::TTradeDateTime() : m_baseTime(NowAsDateTime()), m_baseTick(GetTi
 
 double TTradeDateTime::Get() const
 {
+    std::lock_guard lock(m_mutex);
     return m_baseTime + double(TicksBetween(m_baseTick, GetTickCount())) / kMillisecondsPerDay;
 }
 
 void TTradeDateTime::Set(double value)
 {
+    std::lock_guard lock(m_mutex);
     m_baseTime = value;
     m_baseTick = GetTickCount();
 }

@@ -1,8 +1,10 @@
 // TTradeDateTime: the trade clock, a date-time (days since 1899-12-30) that runs on from the moment
-// it was set by the millisecond tick.
+// it was set by the millisecond tick. Modules may read and set it from link threads, so the two
+// fields change together under a small lock.
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 
 namespace tradeshell {
 
@@ -16,6 +18,7 @@ public:
     void Set(double value);
 
 private:
+    mutable std::mutex m_mutex;
     double m_baseTime;
     uint32_t m_baseTick;
 };

@@ -27,6 +27,13 @@ using TGetIMPubInterFunction = void (*)(IIMPubInter** result);
 // Marks a function as exported from a library built with hidden symbols.
 #define TRADESHELL_EXPORT extern "C" __attribute__((visibility("default")))
 
+// The exports, declared so that a definition with the wrong signature does not compile. A library
+// defines the ones it needs.
+TRADESHELL_EXPORT void InterfaceVersion(tradeshell::IStringSink* result);
+TRADESHELL_EXPORT void InitModule(tradeshell::IModuleService* service, int32_t* reserved);
+TRADESHELL_EXPORT void InitSysModule(tradeshell::IModuleService* service, int32_t* reserved);
+TRADESHELL_EXPORT void GetIMPubInter(tradeshell::IIMPubInter** result);
+
 // In exactly one source file of a module library:
 //     TRADESHELL_MODULE_VERSION()
 //     TRADESHELL_EXPORT void InitModule(tradeshell::IModuleService* service, int32_t* reserved) { ... }

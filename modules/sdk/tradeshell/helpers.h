@@ -45,6 +45,8 @@ public:
     IInterface* AsInterface() { return static_cast<First*>(this); }
 
 protected:
+    ~TModuleObject() = default;
+
     // Answers further identifiers; the default answers none.
     virtual bool QueryOther(const TGuid&, void**) { return false; }
 
@@ -88,7 +90,7 @@ inline void UseService(IModuleService* service)
     FailureSink() = QueryAs<IModuleFailure>(service);
 }
 
-inline void ReportFailure(const char* className, const char* message)
+inline void ReportFailure(const char* className, const char* message) noexcept
 {
     if (IModuleFailure* sink = FailureSink()) sink->ReportFailure(className, message);
 }
@@ -120,7 +122,11 @@ Result Guard(Result fallback, Call&& call) noexcept
     try {
         return call();
     } catch (const std::exception& e) {
-        sdk::ReportFailure(sdk::ExceptionClassName(e).c_str(), e.what());
+        try {
+            sdk::ReportFailure(sdk::ExceptionClassName(e).c_str(), e.what());
+        } catch (...) {
+            sdk::ReportFailure("std::exception", e.what()); // naming it ran out of memory
+        }
     } catch (...) {
         sdk::ReportFailure("unknown", "unknown exception");
     }

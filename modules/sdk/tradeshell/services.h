@@ -105,14 +105,15 @@ protected:
 class IModuleService : public IInterface {
 public:
     static constexpr TGuid IID = GuidFromString("2D3F3A5F-EE1B-40DD-9A0E-E8B79BB54BB5");
-    // Module objects and form classes (GUI thread).
+    // Module objects and form classes, GUI thread.
     virtual bool RegisterModule(IInterface* object) = 0;                  // 3
     virtual bool DeregisterModule(IInterface* object) = 0;                // 4
     virtual bool RegisterFormClass(const char* name, IFormClass* formClass) = 0; // 5
     virtual IFormClass* FindFormClass(const char* name) = 0;              // 6
-    // Server links (any thread).
+    // Server links, any thread. GetServerHost with race blocks until the race ends.
     virtual ITCP_Service* GetLink(const char* kind) = 0;                  // 7
     virtual THostItem* GetServerHost(const char* kind, bool race) = 0;    // 8
+    // GUI thread: ExecuteModuleCommand runs the other module's Execute on the calling thread.
     virtual IInterface* FindModule(const char* name) = 0;                 // 9
     virtual bool ExecuteModuleCommand(const char* moduleName, const char* command,
                                       int32_t parameter) = 0;             // 10
@@ -150,6 +151,7 @@ public:
     virtual void GetResourceDir(IStringSink* out) = 0;                    // 34
     virtual void GetNewsDir(IStringSink* out) = 0;                        // 35
     virtual void GetDataDir(IStringSink* out) = 0;                        // 36
+    // From here to slot 55, GUI thread, unless the comment says otherwise.
     virtual IInterface* Reserved37() = 0;                                 // 37 always nullptr
     virtual QApplication* GetApplication() = 0;                           // 38 nullptr without a GUI
     virtual QScreen* GetScreen() = 0;                                     // 39 nullptr without a GUI
@@ -161,8 +163,8 @@ public:
     virtual ISetInModuleService* GetHostService() = 0;                    // 45 always nullptr here
     virtual TCFCAAgent* GetCertAgent() = 0;                               // 46
     virtual bool ReCheck() = 0;                                           // 47 runs the start check again
-    virtual double GetTradeTime() = 0;                                    // 48 days since 1899-12-30
-    virtual void SetTradeTime(double value) = 0;                          // 49
+    virtual double GetTradeTime() = 0;                                    // 48 days since 1899-12-30; any thread
+    virtual void SetTradeTime(double value) = 0;                          // 49 any thread
     virtual void GetUserText(IStringSink* out) = 0;                       // 50
     virtual void SetUserText(const char* text) = 0;                       // 51
     virtual void SetConfig(TSystemConfig* config) = 0;                    // 52
@@ -194,8 +196,9 @@ protected:
     ~IMessageReceiver() = default;
 };
 
-// Gives a module's receiver a handle (never 0) for IMessageService. Unregister before the receiver
-// goes away. GUI thread.
+// Gives a module's receiver a handle (never 0) for IMessageService. Register and Unregister on the
+// GUI thread, and unregister before the receiver goes away; PostMessage and SendMessage from any
+// thread (SendMessage from another thread waits until the GUI thread has handled the message).
 class IMailboxService : public IInterface {
 public:
     static constexpr TGuid IID = GuidFromString("0F1E2D3C-4B5A-4968-8776-A5B4C3D2E1F0");

@@ -50,20 +50,22 @@ public:
         }
         return left;
     }
-    const char* Text() override { return m_text; }
+    const char* Text() override { return Storage(); }
     int32_t Length() override { return m_length; }
 
 private:
     TCountedString(const char* text, int32_t length) : m_length(length)
     {
-        if (length > 0) std::memcpy(m_text, text, size_t(length));
-        m_text[length] = '\0';
+        if (length > 0) std::memcpy(Storage(), text, size_t(length));
+        Storage()[length] = '\0';
     }
     ~TCountedString() = default;
 
+    // The text lives in the allocation right behind the object; Create makes the room.
+    char* Storage() { return reinterpret_cast<char*>(this) + sizeof(TCountedString); }
+
     std::atomic<int32_t> m_count{1};
     int32_t m_length;
-    char m_text[1]; // the text runs on past the object; Create allocates the room
 };
 
 // The text of a counted string, empty for none.
