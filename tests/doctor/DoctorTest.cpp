@@ -56,11 +56,17 @@ void WriteStartable(const TTempDir& dir)
                    "<Module Name=\"Quote\" SingleRole=\"0\"/></Modules>");
 }
 
-TEST(Doctor, SampleInstallationReportsMissingSystemModuleUntilModulesExist)
+TEST(Doctor, SampleInstallationIsStartableWithItsSampleModules)
 {
     int status;
     json r = RunJson(TRADESHELL_DEMO_DIR, "", &status);
-    EXPECT_EQ(status, 1);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(r["problems"].empty()) << r["problems"].dump();
+    EXPECT_EQ(r["config"]["ModuleDirs"], json::array({std::string("Trade=") + TRADESHELL_DEMO_DIR + "Modules/Trade/"}));
+    ASSERT_EQ(r["modules"].size(), 1u);
+    EXPECT_EQ(r["modules"][0]["Name"], "Trade");
+    EXPECT_EQ(r["modules"][0]["Library"], std::string(TRADESHELL_DEMO_DIR) + "Modules/Trade/Trade.so");
+    EXPECT_EQ(r["modules"][0]["Skip"], "");
     ASSERT_EQ(r["servers"].size(), 2u);
     EXPECT_EQ(r["servers"][0]["Kind"], "Trade");
     EXPECT_EQ(r["servers"][0]["HostCount"], 2);
@@ -73,8 +79,24 @@ TEST(Doctor, SampleInstallationReportsMissingSystemModuleUntilModulesExist)
     EXPECT_EQ(r["config"]["AppTitle"], "交易客户端");
     EXPECT_EQ(r["messageTexts"]["S_Disconnect"], "与[<GREEN>%s</C>]的连接已被断开!!");
     EXPECT_EQ(r["messageTexts"]["S_RecvData_TimeOut"], "接收[<GREEN>%s</C>]数据<RED>超时</C>!");
-    ASSERT_GE(r["problems"].size(), 1u);
+}
+
+TEST(Doctor, MissingSystemModuleStopsTheStart)
+{
+    TTempDir dir;
+    dir.WriteGbk("Network.xml", kSimpleNetwork);
+    dir.WriteBytes("Modules/Trade/Trade.so", "");
+    dir.WriteBytes("Modules/Modules.xml", "<Modules><Module Name=\"Trade\" ShortName=\"T\"/></Modules>");
+    int status;
+    json r = RunJson(dir.Dir(), "", &status);
+    EXPECT_EQ(status, 1);
+    ASSERT_EQ(r["problems"].size(), 1u);
     EXPECT_EQ(r["problems"][0], "初始化系统失败!原因:<BR><RED> 缺少系统模块,系统无法正常启动! </C>");
+
+    TDoctorRun text = RunDoctor("'" + dir.Dir() + "'");
+    EXPECT_EQ(text.status, 1);
+    EXPECT_NE(text.output.find("缺少系统模块"), std::string::npos);
+    EXPECT_EQ(text.output.find("<RED>"), std::string::npos);
 }
 
 TEST(Doctor, StartableInstallationExitsZeroAndListsModules)
@@ -139,9 +161,9 @@ TEST(Doctor, ListedModulesWithoutShortNameLeaveNoTradingMode)
 TEST(Doctor, ReadableReportAndUsageErrors)
 {
     TDoctorRun text = RunDoctor(std::string("'") + TRADESHELL_DEMO_DIR + "'");
-    EXPECT_EQ(text.status, 1);
+    EXPECT_EQ(text.status, 0);
     EXPECT_NE(text.output.find("交易服务器"), std::string::npos);
-    EXPECT_NE(text.output.find("缺少系统模块"), std::string::npos);
+    EXPECT_NE(text.output.find("Trade.so"), std::string::npos);
     EXPECT_EQ(RunDoctor("--bogus").status, 2);
     EXPECT_EQ(RunDoctor("/nonexistent/folder").status, 2);
     EXPECT_EQ(RunDoctor(". -- 1 2 3 4 5 6 7").status, 2);

@@ -1,6 +1,7 @@
 #include "Inspection.h"
 
 #include "messages/MessageTexts.h"
+#include "modules/ModuleLoader.h"
 #include "startup/Errors.h"
 #include "text/Encoding.h"
 
@@ -12,9 +13,6 @@
 namespace tradeshell {
 
 namespace {
-
-constexpr const char* kMissingSystemModule = "缺少系统模块,系统无法正常启动!";
-constexpr const char* kNoTradingMode = "系统参数设置错误,没有启用交易模式!";
 
 // Line and column (from 1) of a byte offset.
 void LineAndColumn(const std::string& text, ptrdiff_t offset, int& line, int& column)

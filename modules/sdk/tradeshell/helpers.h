@@ -78,8 +78,10 @@ std::string Read(Call&& call)
 
 namespace sdk {
 
-// Where a library reports failures: set once in its initialiser with UseService(service).
-inline IModuleFailure*& FailureSink()
+// Where a library reports failures: set once in its initialiser with UseService(service). Hidden,
+// so that each library keeps its own (a visible inline static would be one object shared by every
+// library and would keep libraries from being unloaded).
+__attribute__((visibility("hidden"))) inline IModuleFailure*& FailureSink()
 {
     static IModuleFailure* sink = nullptr;
     return sink;

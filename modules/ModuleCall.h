@@ -1,0 +1,90 @@
+// The one guard around every call the shell makes into a module. A module may fail in two ways: it
+// lets a C++ exception out (a library built without a catch), or it keeps the exception in and
+// reports it through IModuleFailure before it returns (the SDK's Guard does so). The guard turns
+// both into a TModuleFailure; the caller then handles it as it handles an exception from that call.
+//
+//     TModuleFailure failure;
+//     bool passed = false;
+//     if (!ModuleCall([&] { passed = sysModule->Check(); }, failure)) { log failure.Text(); passed = false; }
+//
+// Reports are kept per thread and per call: a guarded call saves the report slot of the call it is
+// nested in, so a module that calls back into the shell, which calls another module, never mixes
+// up the two reports.
+#pragma once
+
+#include <cxxabi.h>
+
+#include <exception>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace tradeshell {
+
+struct TModuleFailure {
+    std::string className; // of the exception, or as the module reported it
+    std::string message;
+
+    // "<class>: <message>", the form the shell logs.
+    std::string Text() const { return className + ": " + message; }
+};
+
+// Records a module's report for the calling thread's current guarded call; the first report of a
+// call is kept. False when the thread is in no guarded call: the caller logs the report itself.
+bool RecordModuleFailure(const char* className, const char* message);
+
+// The failure the current exception stands for (inside a catch block).
+TModuleFailure FailureFromCurrentException();
+
+namespace detail {
+
+// Opens a report slot for one call and gives the previous one back when it ends.
+class TFailureScope {
+public:
+    TFailureScope();
+    ~TFailureScope();
+    TFailureScope(const TFailureScope&) = delete;
+    TFailureScope& operator=(const TFailureScope&) = delete;
+
+    // The report made during the call, if any.
+    std::optional<TModuleFailure> Take();
+
+private:
+    std::optional<TModuleFailure> m_outer;
+    bool m_outerActive;
+};
+
+} // namespace detail
+
+// Runs call (a call into a module). True when it returned and reported nothing; otherwise false
+// with the failure. Thread cancellation still unwinds through it.
+template <class Call>
+bool ModuleCall(Call&& call, TModuleFailure& failure)
+{
+    detail::TFailureScope scope;
+    try {
+        std::forward<Call>(call)();
+    } catch (abi::__forced_unwind&) {
+        throw;
+    } catch (...) {
+        failure = FailureFromCurrentException();
+        return false;
+    }
+    if (std::optional<TModuleFailure> reported = scope.Take()) {
+        failure = std::move(*reported);
+        return false;
+    }
+    return true;
+}
+
+// The same, handing every failure to onFailure (for callers that only log it).
+template <class Call, class OnFailure>
+bool ModuleCall(Call&& call, OnFailure&& onFailure)
+{
+    TModuleFailure failure;
+    if (ModuleCall(std::forward<Call>(call), failure)) return true;
+    onFailure(failure);
+    return false;
+}
+
+} // namespace tradeshell

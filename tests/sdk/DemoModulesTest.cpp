@@ -1,0 +1,69 @@
+// The sample installation's modules, loaded from build/demo/ as the shell loads them.
+#include "ModuleLibrary.h"
+#include "RecordingModuleService.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <string>
+
+namespace tradeshell::test {
+namespace {
+
+std::string TodayAsDigits()
+{
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y%m%d", &local);
+    return text;
+}
+
+TEST(DemoModules, SystemModuleLetsTheRunStartAndWritesTraderAndTradeDate)
+{
+    TRecordingModuleService service;
+    TModuleLibrary library(TRADESHELL_DEMO_DIR "SysModule.so");
+    ASSERT_TRUE(library.Loaded()) << library.Error();
+    EXPECT_EQ(library.Version(), "3.0.1");
+    EXPECT_EQ(library.Symbol<TInitModuleFunction>("InitModule"), nullptr);
+    ASSERT_TRUE(library.Init("InitSysModule", &service));
+    ASSERT_EQ(service.registered.size(), 1u);
+
+    IInterface* object = service.registered[0];
+    ISysModule* sys = QueryAs<ISysModule>(object);
+    ASSERT_NE(sys, nullptr);
+    ASSERT_NE(QueryAs<IModule>(object), nullptr);
+    EXPECT_EQ(Read([&](IStringSink* s) { QueryAs<IModule>(object)->ModuleName(s); }), "SysModule");
+
+    std::string before = TodayAsDigits();
+    EXPECT_TRUE(sys->Check());
+    std::string after = TodayAsDigits(); // the date may turn over during the call
+    EXPECT_EQ(service.Value("Trade.TraderID"), "demo");
+    std::string date = service.Value("Trade.TDate");
+    EXPECT_EQ(date.size(), 8u);
+    EXPECT_TRUE(date == before || date == after) << date;
+
+    EXPECT_TRUE(sys->CanActivate("Trade"));
+    EXPECT_TRUE(sys->CanActivate(""));
+    EXPECT_TRUE(service.failures.empty());
+}
+
+TEST(DemoModules, TradeModuleRegistersOneObjectNamedTrade)
+{
+    TRecordingModuleService service;
+    TModuleLibrary library(TRADESHELL_DEMO_DIR "Modules/Trade/Trade.so");
+    ASSERT_TRUE(library.Loaded()) << library.Error();
+    EXPECT_EQ(library.Version(), "3.0.1");
+    ASSERT_TRUE(library.Init("InitModule", &service));
+    ASSERT_EQ(service.registered.size(), 1u);
+
+    IModule* module = QueryAs<IModule>(service.registered[0]);
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(Read([&](IStringSink* s) { module->ModuleName(s); }), "Trade");
+    // Only the system module decides the start.
+    EXPECT_EQ(QueryAs<ISysModule>(service.registered[0]), nullptr);
+}
+
+} // namespace
+} // namespace tradeshell::test
