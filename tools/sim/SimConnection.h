@@ -1,0 +1,53 @@
+// One client connection of the simulator: a reading thread that decodes the client's frames and
+// follows the scenario, and the sender thread that writes the answers.
+#pragma once
+
+#include "Scenario.h"
+#include "SimPacket.h"
+#include "SimSender.h"
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tradeshell::sim {
+
+// What every connection of a server shares.
+struct TSimContext {
+    const TScenario* Scenario = nullptr;
+    bool Verbose = false;
+    int StopLatch = -1; // signalled once when the server stops
+};
+
+class TSimConnection {
+public:
+    // Takes over fd and starts serving at once.
+    TSimConnection(int fd, TFraming framing, std::string name, const TSimContext& context);
+    ~TSimConnection(); // waits for the connection to end; stop the server first to make it end
+    TSimConnection(const TSimConnection&) = delete;
+    TSimConnection& operator=(const TSimConnection&) = delete;
+
+    bool Finished() const { return m_finished.load(); }
+
+private:
+    void Serve();
+    void HandleFrames(std::string& input);
+    void RunRules(TTrigger trigger, const TSimPacket* request);
+    void Perform(const TSimAction& action, const TSimPacket* request);
+    std::vector<TSimPacket> BuildAnswer(const TSimAction& action, const TSimPacket* request) const;
+    void DrainAfterClose();
+    void Trace(const char* what, const std::string& text) const;
+
+    const int m_fd;
+    const int m_latch; // signalled by the side that ends the connection first
+    const TFraming m_framing;
+    const std::string m_name;
+    const TSimContext& m_context;
+    TSimSender m_sender;
+    std::thread m_senderThread;
+    std::atomic<bool> m_finished{false};
+    std::thread m_thread; // last: starts after everything above is ready
+};
+
+} // namespace tradeshell::sim
