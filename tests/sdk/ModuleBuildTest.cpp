@@ -1,8 +1,16 @@
 // The minimal example of docs/MODULES.md, configured, built and installed out of the tree against
 // the SDK as `cmake --install --component sdk` puts it into a fresh prefix, with the same cmake,
-// generator and compiler as this build. The libraries are then opened as the shell opens them.
+// generator and compiler as this build. The libraries are then opened as the shell opens them, and
+// finally started in a program folder by the shell's own module service.
 #include "ModuleLibrary.h"
 #include "RecordingModuleService.h"
+
+#include "messages/MessageBoxes.h"
+#include "messages/PlainMailbox.h"
+#include "modules/ModuleService.h"
+#include "startup/SysLog.h"
+#include "support/TempDir.h"
+#include "text/Encoding.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +23,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -77,6 +88,126 @@ bool RunProgram(const std::vector<std::string>& arguments, const std::string& lo
     while (waitpid(pid, &status, 0) < 0)
         if (errno != EINTR) return false;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Every box the service would show, as "kind: text".
+class TCapturedBoxes final : public IMessageBoxes {
+public:
+    std::vector<std::string> shown;
+
+    int32_t ShowInfo(std::string_view text) override { return Add("info", text); }
+    int32_t ShowSuccess(std::string_view text) override { return Add("success", text); }
+    int32_t ShowError(std::string_view text) override { return Add("error", text); }
+    int32_t ShowWarning(std::string_view text) override { return Add("warning", text); }
+    int32_t Confirm(std::string_view text, int32_t) override { return Add("confirm", text); }
+    void ShowWait(std::string_view text, int32_t) override { Add("wait", text); }
+    void HideWait(bool) override { Add("hide", ""); }
+    void ShowPopup(std::string_view text, std::string_view, TPopupDetailAction, bool) override { Add("popup", text); }
+
+private:
+    int32_t Add(const char* kind, std::string_view text)
+    {
+        shown.push_back(std::string(kind) + ": " + std::string(text));
+        return 0;
+    }
+};
+
+// The main window as far as a status text goes: the text that wParam leads to, and the error flag.
+class TStatusLine final : public IMailReceiver {
+public:
+    std::vector<std::pair<std::string, intptr_t>> texts;
+
+    intptr_t HandleMessage(uint32_t message, intptr_t wParam, intptr_t lParam) override
+    {
+        if (message == kMainStatusText && wParam != 0)
+            texts.emplace_back(*reinterpret_cast<const char* const*>(wParam), lParam);
+        return 0;
+    }
+};
+
+// The module service wired as start-up wires it, minus the windows: a plain mailbox as the GUI
+// thread's, captured boxes, a status line as the main window and the log in the program folder's
+// Logs/. Ending the process only records the code.
+class TShellFrame {
+public:
+    explicit TShellFrame(const std::string& programDir) : log(TSysLog::PrefixForProgramDir(programDir))
+    {
+        SetMailbox(&mailbox);
+        SetMessageBoxes(&boxes);
+        service = std::make_unique<TModuleService>(programDir, std::vector<std::string>{});
+        service->SetLog(&log);
+        service->SetProcessEnd([this](int code) { endCodes.push_back(code); });
+        service->SetMainWindow(mailbox.Register(&statusLine));
+    }
+    ~TShellFrame()
+    {
+        service.reset(); // unloads the libraries while the mailbox and the boxes are still in place
+        SetMessageBoxes(nullptr);
+        SetMailbox(nullptr);
+    }
+    TShellFrame(const TShellFrame&) = delete;
+    TShellFrame& operator=(const TShellFrame&) = delete;
+
+    TPlainMailbox mailbox;
+    TCapturedBoxes boxes;
+    TStatusLine statusLine;
+    TSysLog log;
+    std::vector<int> endCodes;
+    std::unique_ptr<TModuleService> service;
+};
+
+// The error-level lines of every file in the log folder.
+std::vector<std::string> LoggedErrors(const std::string& logFolder)
+{
+    std::vector<std::string> errors;
+    std::error_code ec;
+    for (const fs::directory_entry& file : fs::directory_iterator(logFolder, ec)) {
+        std::istringstream lines(DecodeFileText(ReadText(file.path().string())));
+        for (std::string line; std::getline(lines, line);) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (line.find(" 错误 ") != std::string::npos) errors.push_back(line);
+        }
+    }
+    return errors;
+}
+
+// The libraries installed by the example's build, laid out as a program folder and started as the
+// shell starts: system module, module list, start check; then another module runs Hello's command.
+void RunInModuleService(const std::string& installed)
+{
+    TTempDir program;
+    fs::create_directories(program.PathOf("Modules/Hello"));
+    fs::copy_file(installed + "/SysModule.so", program.PathOf("SysModule.so"));
+    fs::copy_file(installed + "/Modules/Hello/Hello.so", program.PathOf("Modules/Hello/Hello.so"));
+    program.WriteGbk("Modules/Modules.xml", "<?xml version=\"1.0\" encoding=\"GBK\"?>\r\n"
+                                            "<Modules>\r\n  <Module Name=\"Hello\" ShortName=\"Hello\"/>\r\n</Modules>\r\n");
+    // Hello has no SingleRole="1": it loads only outside single mode.
+    program.WriteGbk("Config.ini", "[System]\r\nAppTitle=演示客户端\r\nSingleModeFlag=0\r\nSingleMarketFlag=0\r\n");
+
+    TShellFrame shell(program.Dir());
+    TModuleService& service = *shell.service;
+
+    ASSERT_TRUE(service.LoadSystemModule(program.PathOf("SysModule.so"), "Dll")) << service.LastError();
+    ASSERT_TRUE(service.LoadModuleList(program.PathOf("Modules/")));
+    EXPECT_EQ(service.LibraryCount(), 2u);
+    EXPECT_EQ(service.ConfigHolder().ModuleDirs().Items(),
+              std::vector<std::string>{"Hello=" + program.PathOf("Modules/Hello/")});
+    EXPECT_TRUE(shell.endCodes.empty()); // a trading mode is enabled
+
+    ASSERT_TRUE(service.RunStartCheck());
+    EXPECT_EQ(service.DataStore().GetString("Trade.TraderID"), "guest");
+    EXPECT_NE(service.FindModule("HELLO"), nullptr);
+
+    EXPECT_TRUE(service.ExecuteModuleCommand("hello", "Greet", 0));
+    EXPECT_FALSE(service.ExecuteModuleCommand("Hello", "Other", 0));
+    EXPECT_FALSE(service.ExecuteModuleCommand("SysModule", "Greet", 0)); // no IModuleCommand
+    ASSERT_EQ(shell.statusLine.texts.size(), 1u);
+    EXPECT_EQ(shell.statusLine.texts[0].first, "你好, <BLUE>guest</C>!");
+    EXPECT_EQ(shell.statusLine.texts[0].second, 0); // not an error
+
+    EXPECT_EQ(shell.boxes.shown, std::vector<std::string>{});
+    shell.log.Flush();
+    EXPECT_EQ(LoggedErrors(shell.log.FolderPrefix()), std::vector<std::string>{});
 }
 
 TEST(ModuleBuild, MinimalExampleBuildsOutOfTreeAgainstInstalledSdk)
@@ -139,6 +270,9 @@ TEST(ModuleBuild, MinimalExampleBuildsOutOfTreeAgainstInstalledSdk)
     ASSERT_EQ(service.statusTexts.size(), 1u);
     EXPECT_EQ(service.statusTexts[0], "你好, <BLUE>guest</C>!"); // Check wrote the trader
     EXPECT_TRUE(service.failures.empty());
+
+    // And in the shell's own module service, from copies that share nothing with the libraries above.
+    RunInModuleService(program);
 }
 
 } // namespace
