@@ -3,6 +3,7 @@
 #include "ModuleTestSupport.h"
 
 #include "messages/Utilities.h"
+#include "skins/SkinService.h"
 
 #include <dlfcn.h>
 
@@ -21,7 +22,13 @@ protected:
         Start({"1", "p2=甲", "", "Trade", "12", " 六 "});
         service->SetApplication(reinterpret_cast<QApplication*>(&applicationStandIn));
         service->SetScreen(reinterpret_cast<QScreen*>(&screenStandIn));
-        service->SetSkinService(reinterpret_cast<ISkinService*>(&skinStandIn));
+        dir.WriteGbk("Skins/Skin.xml", "<Skins><scheme id=\"default\" desc=\"默认\">"
+                                       "<color id=\"UI_COLOR_RED\" rgb=\"253,97,85\"/>"
+                                       "<style id=\"main.title.menu.button.hot.bold\" value=\"0\"/>"
+                                       "<style id=\"MenuBtn_Up\" value=\"上.bmp\"/>"
+                                       "</scheme></Skins>");
+        skins = std::make_unique<TSkinService>(dir.PathOf("Skins/"), dir.PathOf("Users/"));
+        service->SetSkinService(skins.get());
         Install(FIXTURE_EVERY_SLOT, "Modules/EverySlot/EverySlot.so");
         ASSERT_TRUE(service->LoadModule(dir.PathOf("Modules/EverySlot/EverySlot.so"), "Dll", false))
             << service->LastError();
@@ -30,7 +37,8 @@ protected:
     std::string Slot(const std::string& name) const { return Store("Slot." + name); }
     bool Command(const char* command) { return service->ExecuteModuleCommand("EverySlot", command, 0); }
 
-    int applicationStandIn = 0, screenStandIn = 0, skinStandIn = 0;
+    int applicationStandIn = 0, screenStandIn = 0;
+    std::unique_ptr<TSkinService> skins;
 };
 
 TEST_F(EverySlotTest, SlotsWithoutWindows)
@@ -76,7 +84,12 @@ TEST_F(EverySlotTest, SlotsWithoutWindows)
         {"Application", Address(&applicationStandIn)},
         {"Screen", Address(&screenStandIn)},
         {"Reserved41", "null"},
-        {"SkinService", Address(&skinStandIn)},
+        {"SkinService", Address(static_cast<ISkinService*>(skins.get()))},
+        {"SkinColor", std::to_string(0x5561FD)}, // RGB(253,97,85)
+        {"SkinColorMissing", "2"},
+        {"SkinStyleInt", "0"},
+        {"SkinStyleText", "上.bmp"},
+        {"SkinStyleTextMissing", "WS_Close.bmp"},
         {"MessageService", "0"},
         {"MainWindowService", "0"},
         {"HostService", "null"},

@@ -2,34 +2,12 @@
 
 #include "messages/MessageTexts.h"
 #include "modules/ModuleLoader.h"
+#include "skins/SkinService.h"
 #include "startup/Errors.h"
-#include "text/Encoding.h"
 
-#include <pugixml.hpp>
-
-#include <cstdio>
 #include <filesystem>
 
 namespace tradeshell {
-
-namespace {
-
-// Line and column (from 1) of a byte offset.
-void LineAndColumn(const std::string& text, ptrdiff_t offset, int& line, int& column)
-{
-    line = 1;
-    column = 1;
-    for (ptrdiff_t i = 0; i < offset && i < ptrdiff_t(text.size()); ++i) {
-        if (text[size_t(i)] == '\n') {
-            ++line;
-            column = 1;
-        } else if ((static_cast<unsigned char>(text[size_t(i)]) & 0xC0) != 0x80) {
-            ++column;
-        }
-    }
-}
-
-} // namespace
 
 TInstallation::TInstallation(std::string programDir, const std::vector<std::string>& parameters)
     : m_programDir(std::move(programDir))
@@ -55,26 +33,12 @@ void TInstallation::AddStartProblem(const std::string& reason)
 
 void TInstallation::CheckSkinFile()
 {
-    std::string path = m_programDir + "Skins/Skin.xml";
-    std::string bytes;
-    if (!std::filesystem::is_regular_file(path) || !ReadFileBytes(path, bytes)) return; // defaults apply
-    std::string text;
+    // The skin service's own loading, so that the doctor and the shell never disagree about a file.
     try {
-        text = DecodeXmlText(bytes);
+        TSkinService skins(m_programDir + "Skins/", m_programDir + "Users/");
     } catch (const std::exception& e) {
-        AddStartProblem("皮肤文件[" + path + "]无法读取:" + e.what());
-        return;
+        AddStartProblem(e.what());
     }
-    pugi::xml_document doc;
-    pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size(), pugi::parse_default,
-                                                    pugi::encoding_utf8);
-    if (parsed && doc.document_element()) return;
-    int line, column;
-    LineAndColumn(text, parsed ? ptrdiff_t(text.size()) : parsed.offset, line, column);
-    char where[64];
-    std::snprintf(where, sizeof where, "第%d行第%d列,", line, column);
-    AddStartProblem("皮肤文件[" + path + "]格式错误:" + where +
-                    (parsed ? std::string("没有根元素") : std::string(parsed.description())));
 }
 
 void TInstallation::LoadNetwork()

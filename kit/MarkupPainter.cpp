@@ -1,0 +1,220 @@
+#include "MarkupPainter.h"
+
+#include "Colors.h"
+#include "Theme.h"
+#include "messages/Markup.h"
+#include "text/Encoding.h"
+
+#include <QColor>
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPen>
+#include <QString>
+
+#include <algorithm>
+#include <cstdint>
+
+namespace tradeshell::kit {
+
+namespace {
+
+// The colour a "</C>" restores before any colour tag has saved one.
+constexpr uint32_t kInitialSavedColor = Rgb(0, 85, 156);
+// The dialog's gap below a line ended by "<BR>".
+constexpr int kDialogBreakGap = 4;
+
+// One character at the start of a UTF-8 text: its length there and in GBK.
+struct TCharSize {
+    size_t utf8;
+    size_t gbk;
+};
+
+TCharSize LeadingCharSize(std::string_view text)
+{
+    const auto lead = static_cast<unsigned char>(text[0]);
+    if (lead < 0x80) return {1, 1};
+    const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    const std::string_view character = text.substr(0, length);
+    // A byte that is not UTF-8 is shown as one replacement character.
+    if (character.size() < length || !IsValidUtf8(character)) return {1, 1};
+    // GBK's double-byte range covers most of the BMP; GB18030 writes the rest in four bytes.
+    return {length, Utf8ToGb18030(character).size()};
+}
+
+// The UTF-8 length of the longest start of run whose GBK form fits in budget bytes. A character
+// is never split, which is what stepping back from a GBK lead byte achieves in GBK itself.
+size_t FittingStart(std::string_view run, size_t budget)
+{
+    size_t at = 0;
+    while (at < run.size()) {
+        const TCharSize next = LeadingCharSize(run.substr(at));
+        if (next.gbk > budget) break;
+        budget -= next.gbk;
+        at += next.utf8;
+    }
+    return at;
+}
+
+QString ToQString(std::string_view utf8) { return QString::fromUtf8(utf8.data(), qsizetype(utf8.size())); }
+
+enum class TRendererKind { Kit, Dialog };
+
+class TMarkupRenderer final : public TMarkupVisitor {
+public:
+    TMarkupRenderer(QPainter& canvas, const QRect& rect, TRendererKind kind, int lineGap, int* lineCount)
+        : m_canvas(canvas),
+          m_x(rect.left()),
+          m_y(rect.top()),
+          m_right(rect.left() + rect.width()),
+          m_kind(kind),
+          m_lineGap(lineGap),
+          m_lineCount(lineCount),
+          m_savedColor(ToQColor(kInitialSavedColor))
+    {
+    }
+
+    void OnText(std::string_view run) override { DrawRun(run); }
+    void OnTag(std::string_view tag) override;
+    void OnOpenTag(std::string_view partialTag) override
+    {
+        if (m_kind == TRendererKind::Kit) DrawRun(partialTag);
+    }
+
+private:
+    void DrawRun(std::string_view run);
+    void DrawPiece(const QString& piece, const QFontMetrics& metrics);
+    void BreakLine(int gap);
+    void SetStyle(bool bold, bool italic, bool underline);
+    QColor CurrentColor() const { return m_canvas.pen().color(); }
+    void SetColor(const QColor& color);
+    QColor NamedColor(TMarkupTag tag) const;
+
+    QPainter& m_canvas;
+    int m_x;
+    int m_y;
+    const int m_right;
+    const TRendererKind m_kind;
+    const int m_lineGap;
+    int* const m_lineCount;
+    QColor m_savedColor; // one slot, no stack
+    bool m_lineEmpty = true;
+};
+
+void TMarkupRenderer::DrawRun(std::string_view run)
+{
+    while (!run.empty()) {
+        const QFontMetrics metrics = m_canvas.fontMetrics();
+        const QString whole = ToQString(run);
+        const int width = metrics.horizontalAdvance(whole);
+        if (m_x + width <= m_right) {
+            DrawPiece(whole, metrics);
+            m_x += width;
+            return;
+        }
+        // The estimate counts GBK bytes by the width of "A"; wide characters may overrun the edge.
+        const int estimate = (m_right - m_x) / std::max(1, metrics.horizontalAdvance(QLatin1Char('A')));
+        size_t cut = estimate > 0 ? FittingStart(run, size_t(estimate)) : 0;
+        // Without this a line narrower than a character would be retried forever.
+        if (cut == 0 && m_kind == TRendererKind::Dialog && m_lineEmpty) cut = LeadingCharSize(run).utf8;
+        if (cut > 0) DrawPiece(ToQString(run.substr(0, cut)), metrics);
+        run.remove_prefix(cut);
+        BreakLine(m_kind == TRendererKind::Kit ? m_lineGap : 0);
+        if (cut == 0) return; // only the kit renderer gets here: it gives up the rest of the run
+    }
+}
+
+void TMarkupRenderer::DrawPiece(const QString& piece, const QFontMetrics& metrics)
+{
+    m_canvas.drawText(QPoint(m_x, m_y + metrics.ascent()), piece);
+    m_lineEmpty = false;
+}
+
+void TMarkupRenderer::BreakLine(int gap)
+{
+    m_y += m_canvas.fontMetrics().height() + gap;
+    m_x = 0;
+    m_lineEmpty = true;
+    if (m_lineCount) ++*m_lineCount;
+}
+
+void TMarkupRenderer::SetStyle(bool bold, bool italic, bool underline)
+{
+    QFont font = m_canvas.font();
+    font.setBold(bold);
+    font.setItalic(italic);
+    font.setUnderline(underline);
+    font.setStrikeOut(false);
+    m_canvas.setFont(font);
+}
+
+void TMarkupRenderer::SetColor(const QColor& color)
+{
+    QPen pen = m_canvas.pen();
+    pen.setColor(color);
+    m_canvas.setPen(pen);
+}
+
+QColor TMarkupRenderer::NamedColor(TMarkupTag tag) const
+{
+    const bool kit = m_kind == TRendererKind::Kit;
+    const TKitTheme& theme = TKitTheme::Instance();
+    switch (tag) {
+    case TMarkupTag::Red: return ToQColor(kit ? theme.Color("UI_COLOR_RED") : Rgb(255, 0, 0));
+    case TMarkupTag::Green: return ToQColor(kit ? theme.Color("UI_COLOR_GREEN") : Rgb(0, 128, 0));
+    case TMarkupTag::Blue: return ToQColor(kit ? theme.Color("UI_COLOR_BLUE") : Rgb(0, 0, 255));
+    case TMarkupTag::Black: return ToQColor(kit ? theme.Color("UI_COLOR_BLACK") : Rgb(0, 0, 0));
+    case TMarkupTag::Yellow: return ToQColor(Rgb(255, 255, 0));
+    case TMarkupTag::Purple: return ToQColor(Rgb(128, 0, 128));
+    default: return CurrentColor();
+    }
+}
+
+void TMarkupRenderer::OnTag(std::string_view tag)
+{
+    uint32_t number = 0;
+    const TMarkupTag kind = ClassifyTag(tag, &number);
+    switch (kind) {
+    case TMarkupTag::Bold: SetStyle(true, false, false); break;
+    case TMarkupTag::Italic: SetStyle(false, true, false); break;
+    case TMarkupTag::Underline: SetStyle(false, false, true); break;
+    case TMarkupTag::Plain: SetStyle(false, false, false); break;
+    case TMarkupTag::Red:
+    case TMarkupTag::Green:
+    case TMarkupTag::Blue:
+    case TMarkupTag::Black:
+    case TMarkupTag::Yellow:
+    case TMarkupTag::Purple:
+        m_savedColor = CurrentColor();
+        SetColor(NamedColor(kind));
+        break;
+    case TMarkupTag::CloseColor: SetColor(m_savedColor); break;
+    case TMarkupTag::Break: BreakLine(m_kind == TRendererKind::Kit ? m_lineGap : kDialogBreakGap); break;
+    case TMarkupTag::NumericColor:
+        if (m_kind == TRendererKind::Kit) {
+            m_savedColor = CurrentColor();
+            SetColor(ToQColor(number));
+        }
+        break;
+    case TMarkupTag::UnreadableColor:
+        if (m_kind == TRendererKind::Kit) m_savedColor = CurrentColor();
+        break;
+    case TMarkupTag::Unknown: break;
+    }
+}
+
+} // namespace
+
+void DrawMarkup(QPainter& canvas, std::string_view text, const QRect& rect, int lineGap)
+{
+    TMarkupRenderer renderer(canvas, rect, TRendererKind::Kit, lineGap, nullptr);
+    ScanMarkup(text, renderer);
+}
+
+void DrawDialogMarkup(QPainter& canvas, std::string_view text, const QRect& rect, int& lineCount)
+{
+    TMarkupRenderer renderer(canvas, rect, TRendererKind::Dialog, 0, &lineCount);
+    ScanMarkup(text, renderer);
+}
+
+} // namespace tradeshell::kit
