@@ -1,8 +1,12 @@
 #include "NetworkService.h"
 
+#include "net/LinkThread.h"
+#include "net/MarketService.h"
+#include "net/TCPService.h"
 #include "startup/DataProvider.h"
 #include "startup/Errors.h"
 #include "startup/SystemConfig.h"
+#include "startup/TickClock.h"
 #include "text/Encoding.h"
 
 #include <openssl/evp.h>
@@ -14,6 +18,9 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <optional>
+#include <random>
+#include <thread>
 
 namespace tradeshell {
 
@@ -280,6 +287,13 @@ TNetworkService::TNetworkService(TPacketPool* pool) : m_pool(pool) {}
 
 TNetworkService::~TNetworkService() { Clear(); }
 
+void TNetworkService::SetLog(TSysLog* log)
+{
+    m_log.store(log);
+    std::lock_guard<TLock> guard(m_linkLock);
+    for (const std::unique_ptr<TTCPService>& link : m_links) link->SetLog(log);
+}
+
 void TNetworkService::Load(const std::string& path, TSystemConfigHolder& config, TDataProvider& store)
 {
     pugi::xml_document doc;
@@ -316,11 +330,105 @@ TServerItem* TNetworkService::ServerItem(int index)
     return &m_entries[size_t(index)]->Item();
 }
 
-void TNetworkService::Clear()
+TTCPService* TNetworkService::GetLink(const std::string& kind)
 {
     std::lock_guard<TLock> guard(m_linkLock);
+    for (const std::unique_ptr<TTCPService>& link : m_links)
+        if (EqualsNoCase(link->GetServerItem()->Kind, kind)) return link.get();
+    for (const std::unique_ptr<TServerEntry>& entry : m_entries) {
+        TServerItem& item = entry->Item();
+        if (!EqualsNoCase(item.Kind, kind)) continue;
+        std::unique_ptr<TTCPService> link = EqualsNoCase(kind, "Market")
+                                                ? std::make_unique<TMarketService>(this, m_pool, &item, Log())
+                                                : std::make_unique<TTCPService>(this, m_pool, &item, Log());
+        link->StartThreads();
+        m_links.push_back(std::move(link));
+        return m_links.back().get();
+    }
+    return nullptr;
+}
+
+int TNetworkService::LinkCount()
+{
+    std::lock_guard<TLock> guard(m_linkLock);
+    return int(m_links.size());
+}
+
+THostItem* TNetworkService::SelectHost(const std::string& kind, bool race)
+{
+    TServerItem* item = nullptr;
+    for (const std::unique_ptr<TServerEntry>& entry : m_entries)
+        if (EqualsNoCase(entry->Item().Kind, kind)) {
+            item = &entry->Item();
+            break;
+        }
+    if (!item || item->HostCount <= 0) return nullptr;
+    if (item->HostCount == 1 || !race) return &item->Hosts[0];
+
+    // The race keeps counters of its own: a link of the same entry may be racing meanwhile.
+    int32_t connected = 0, failed = 0, lastConnected = 0;
+    const TRaceCounters counters{&connected, &failed, &lastConnected};
+    TSystemConfigHolder* config = Config();
+    const char* way = config && config->Record().DefaultWay ? config->Record().DefaultWay : "";
+    const std::string defaultWay(TrimControls(way));
+    const std::string programDir = config ? config->ProgramDir() : std::string();
+    std::vector<std::unique_ptr<TLinkThread>> links;
+    for (int32_t i = 0; i < item->HostCount; ++i) {
+        if (!defaultWay.empty() && !EqualsNoCase(TrimControls(item->Hosts[i].WAY), defaultWay)) continue;
+        links.push_back(std::make_unique<TLinkThread>(*item, i, int32_t(links.size()), counters, programDir));
+        links.back()->Start();
+    }
+
+    const int32_t linkCount = int32_t(links.size());
+    const uint32_t start = GetTickCount();
+    std::optional<uint32_t> firstSuccess;
+    TLinkThread* chosen = nullptr;
+    static thread_local std::mt19937 random{std::random_device{}()};
+    for (;;) {
+        if (m_closing.load() || std::atomic_ref<int32_t>(failed).load() == linkCount ||
+            TicksBetween(start, GetTickCount()) >= uint32_t(std::max(item->ConnectTimeOut, 0)))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const int32_t nowConnected = std::atomic_ref<int32_t>(connected).load();
+        const int32_t nowFailed = std::atomic_ref<int32_t>(failed).load();
+        if (nowConnected > 0) {
+            if (!firstSuccess) firstSuccess = GetTickCount();
+            if (TicksBetween(*firstSuccess, GetTickCount()) > uint32_t(std::max(item->RandomTimeOut, 0)) ||
+                nowConnected + nowFailed == linkCount) {
+                // Every connected host has the same chance.
+                std::vector<TLinkThread*> candidates;
+                for (const std::unique_ptr<TLinkThread>& link : links)
+                    if (link->IsConnected()) candidates.push_back(link.get());
+                if (!candidates.empty())
+                    chosen = candidates[std::uniform_int_distribution<size_t>(0, candidates.size() - 1)(random)];
+            }
+            if (chosen) break;
+        }
+    }
+    THostItem* host = chosen ? &item->Hosts[chosen->HostIndex()] : nullptr;
+    for (const std::unique_ptr<TLinkThread>& link : links) link->Finish(false);
+    return host;
+}
+
+void TNetworkService::CloseAll()
+{
+    std::lock_guard<TLock> guard(m_linkLock);
+    for (const std::unique_ptr<TTCPService>& link : m_links) link->CloseManually();
+}
+
+void TNetworkService::Clear()
+{
+    m_closing.store(true);
+    std::vector<std::unique_ptr<TTCPService>> links;
+    {
+        std::lock_guard<TLock> guard(m_linkLock);
+        links.swap(m_links);
+    }
+    // Each link ends its threads before the entries they use go away.
+    links.clear();
+    std::lock_guard<TLock> guard(m_linkLock);
     m_entries.clear();
-    m_links.clear(); // a link frees itself when its thread ends
+    m_closing.store(false);
 }
 
 } // namespace tradeshell

@@ -207,15 +207,20 @@ void TSocketPacket::SetProtocolID(uint16_t id)
     m_storage[kHdrProtocolID + 1] = uint8_t(id);
 }
 
+TSocketPacket* TSocketPacket::FromInterface(ISocketPacket* packet)
+{
+    void* self = nullptr;
+    if (!packet || packet->QueryInterface(IID_TSocketPacketSelf, &self) != kResultOk) return nullptr;
+    return static_cast<TSocketPacket*>(self);
+}
+
 void TSocketPacket::CopyFrom(ISocketPacket* source)
 {
     Touch();
     if (!source || source == this) return; // a copy onto itself has nothing to do
     // The shell's own packets also give their header size, last access and local flag; they are
     // read before the source's operations below refresh its last access.
-    TSocketPacket* shellPacket = nullptr;
-    if (source->QueryInterface(IID_TSocketPacketSelf, reinterpret_cast<void**>(&shellPacket)) != kResultOk)
-        shellPacket = nullptr;
+    TSocketPacket* shellPacket = FromInterface(source);
     const int32_t headerSize = shellPacket ? shellPacket->m_headerSize : m_headerSize;
     const uint32_t lastAccess = shellPacket ? shellPacket->LastAccess() : LastAccess();
     const bool local = shellPacket ? shellPacket->m_local : false;

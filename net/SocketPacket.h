@@ -28,6 +28,10 @@ public:
     explicit TSocketPacket(int32_t bodySize = 0, uint16_t protocolId = 0);
     ~TSocketPacket();
 
+    // The shell's own packet behind an interface, without a reference; null for a packet a module
+    // implemented itself.
+    static TSocketPacket* FromInterface(ISocketPacket* packet);
+
     TSocketPacket(const TSocketPacket&) = delete;
     TSocketPacket& operator=(const TSocketPacket&) = delete;
 

@@ -1,0 +1,1288 @@
+#include "net/TCPService.h"
+
+#include "messages/Mailbox.h"
+#include "messages/MessageTexts.h"
+#include "modules/ModuleCall.h"
+#include "net/LinkThread.h"
+#include "net/LinkTrace.h"
+#include "net/NetworkService.h"
+#include "net/PacketHandler.h"
+#include "net/PacketPool.h"
+#include "net/ProxyClient.h"
+#include "net/SocketPacket.h"
+#include "startup/DebugSink.h"
+#include "startup/SysLog.h"
+#include "startup/SystemConfig.h"
+#include "startup/TickClock.h"
+#include "text/Encoding.h"
+
+#include <tradeshell/helpers.h>
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+namespace tradeshell {
+
+namespace {
+
+constexpr auto kStep = std::chrono::milliseconds(50);
+constexpr int32_t kStepMs = 50;
+// Reads ahead this much; a body at least kDirectRead long goes straight into its packet.
+constexpr size_t kReadBufferSize = 64 * 1024;
+constexpr size_t kDirectRead = 4096;
+// Main-window status text as an error.
+constexpr intptr_t kStatusError = 1;
+
+std::atomic_ref<int32_t> Counter(int32_t& field) { return std::atomic_ref<int32_t>(field); }
+std::atomic_ref<uint32_t> Tick(uint32_t& field) { return std::atomic_ref<uint32_t>(field); }
+std::atomic_ref<bool> Flag(bool& field) { return std::atomic_ref<bool>(field); }
+
+size_t EventIndex(TLinkEvent event) { return size_t(event); }
+
+std::string TrimmedText(const char* text)
+{
+    std::string_view s = text ? text : "";
+    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
+    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+    return std::string(s);
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// Socket failures after which the link gives the connection up.
+bool IsConnectionError(TSocketErrorKind kind)
+{
+    switch (kind) {
+    case TSocketErrorKind::ConnectFailed:
+    case TSocketErrorKind::NotConnected:
+    case TSocketErrorKind::Socket:
+    case TSocketErrorKind::Closed:
+    case TSocketErrorKind::ClosedByPeer: return true;
+    default: return false;
+    }
+}
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    va_list measure;
+    va_copy(measure, args);
+    const int length = std::vsnprintf(nullptr, 0, format, measure);
+    va_end(measure);
+    std::string text;
+    if (length > 0) {
+        text.resize(size_t(length) + 1);
+        std::vsnprintf(text.data(), text.size(), format, args);
+        text.resize(size_t(length));
+    }
+    va_end(args);
+    return text;
+}
+
+uint16_t HeaderWord(const uint8_t* header, int offset)
+{
+    uint16_t value;
+    std::memcpy(&value, header + offset, 2);
+    return value;
+}
+
+TSocketPacket* ShellPacket(ISocketPacket* packet) { return TSocketPacket::FromInterface(packet); }
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+TWorkerThread::TWorkerThread(std::string name) : m_name(std::move(name)) {}
+
+TWorkerThread::~TWorkerThread()
+{
+    Terminate();
+    WaitFor();
+}
+
+void TWorkerThread::Start()
+{
+    if (m_thread.joinable() || m_joined) return;
+    m_thread = std::thread([this] {
+        SetCurrentThreadName(m_name);
+        Execute();
+    });
+}
+
+void TWorkerThread::Terminate()
+{
+    m_terminated.store(true, std::memory_order_release);
+    OnTerminate();
+}
+
+void TWorkerThread::WaitFor()
+{
+    std::lock_guard guard(m_joinMutex);
+    if (!m_thread.joinable() || m_thread.get_id() == std::this_thread::get_id()) return;
+    m_thread.join();
+    m_joined = true;
+}
+
+void TWorkerThread::SetCurrentThreadName(std::string_view name)
+{
+    size_t length = std::min<size_t>(name.size(), 15);
+    // Never cut a UTF-8 character in two.
+    while (length > 0 && length < name.size() && (static_cast<unsigned char>(name[length]) & 0xC0) == 0x80)
+        --length;
+    std::string text(name.substr(0, length));
+    pthread_setname_np(pthread_self(), text.c_str());
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void TLinkEvents::Set(TLinkEvent event)
+{
+    std::lock_guard guard(m_mutex);
+    m_set[EventIndex(event)] = true;
+    m_changed.notify_all();
+}
+
+void TLinkEvents::Reset(TLinkEvent event)
+{
+    std::lock_guard guard(m_mutex);
+    m_set[EventIndex(event)] = false;
+}
+
+std::optional<TLinkEvent> TLinkEvents::Take(std::initializer_list<TLinkEvent> events)
+{
+    for (TLinkEvent event : events) {
+        if (m_set[EventIndex(event)]) {
+            m_set[EventIndex(event)] = false;
+            return event;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<TLinkEvent> TLinkEvents::WaitAny(std::initializer_list<TLinkEvent> events,
+                                               std::chrono::milliseconds timeout)
+{
+    std::unique_lock guard(m_mutex);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (std::optional<TLinkEvent> event = Take(events)) return event;
+        if (m_closed) return std::nullopt;
+        if (m_changed.wait_until(guard, deadline) == std::cv_status::timeout) return Take(events);
+    }
+}
+
+std::optional<TLinkEvent> TLinkEvents::WaitAny(std::initializer_list<TLinkEvent> events)
+{
+    std::unique_lock guard(m_mutex);
+    for (;;) {
+        if (std::optional<TLinkEvent> event = Take(events)) return event;
+        if (m_closed) return std::nullopt;
+        m_changed.wait(guard);
+    }
+}
+
+bool TLinkEvents::Sleep(std::chrono::milliseconds duration)
+{
+    std::unique_lock guard(m_mutex);
+    m_changed.wait_for(guard, duration, [this] { return m_closed; });
+    return !m_closed;
+}
+
+void TLinkEvents::Close()
+{
+    std::lock_guard guard(m_mutex);
+    m_closed = true;
+    m_changed.notify_all();
+}
+
+bool TLinkEvents::Closed() const
+{
+    std::lock_guard guard(m_mutex);
+    return m_closed;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+// One flag per kind of activity message: set while a message of that kind waits to be sent, so
+// that a busy link never floods the main window's queue.
+struct TTCPService::TActivitySignals {
+    std::atomic<bool> pending[3] = {false, false, false};
+};
+
+TTCPService::TTCPService(TNetworkService* network, TPacketPool* pool, TServerItem* entry, TSysLog* log)
+    : TInterfaceThread<ITCP_Service>("link " + std::string(entry->Kind ? entry->Kind : "")), m_network(network),
+      m_pool(pool), m_entry(entry), m_log(log), m_readBuffer(kReadBufferSize),
+      m_activity(std::make_shared<TActivitySignals>())
+{
+    const uint32_t past = GetTickCount() - 10000;
+    Flag(m_entry->LinkExists).store(true);
+    Flag(m_entry->Connected).store(false);
+    Tick(m_entry->LastSendTick).store(past);
+    Tick(m_entry->LastRecvTick).store(past);
+}
+
+TTCPService::~TTCPService()
+{
+    Stop();
+}
+
+void TTCPService::StartThreads()
+{
+    if (m_onLine) return;
+    TSystemConfigHolder* config = m_network ? m_network->Config() : nullptr;
+    const bool keepTime = config && config->ReadFlag("KeepTime", false);
+    m_onLine = std::make_unique<TOnLineThread>(this, keepTime,
+                                               "alive " + std::string(m_entry->Kind ? m_entry->Kind : ""));
+    Start();
+}
+
+void TTCPService::Stop()
+{
+    if (m_stopped.exchange(true)) return;
+    Terminate();
+    // Closing wakes a read blocked in the link thread; the notice is not wanted any more.
+    auto closeConnection = [this] {
+        if (std::shared_ptr<TProxyTCPClient> connection = Connection()) {
+            connection->SetDisconnectHandler({});
+            connection->Close();
+        }
+    };
+    closeConnection();
+    WaitFor();
+    closeConnection(); // one the thread installed meanwhile
+    m_onLine.reset();
+
+    {
+        std::lock_guard guard(m_bufferLock);
+        for (TMultiPacketBuffer& buffer : m_buffers)
+            if (buffer.joined) buffer.joined->Recycle();
+        m_buffers.clear();
+    }
+    {
+        std::lock_guard guard(m_waitMutex);
+        m_waiting = false;
+        DropAnswer();
+    }
+    {
+        std::lock_guard guard(m_providerLock);
+        m_providers.clear();
+    }
+    std::vector<std::unique_ptr<TPacketHandler>> handlers;
+    {
+        std::lock_guard guard(m_dispatchLock);
+        handlers.swap(m_handlers);
+    }
+    handlers.clear(); // each waits for its thread
+    {
+        std::lock_guard guard(m_flowMutex);
+        m_heldBackBy.clear();
+    }
+    std::lock_guard guard(m_connectionMutex);
+    m_connection.reset();
+}
+
+void TTCPService::OnTerminate()
+{
+    m_events.Close();
+    WakeReader();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Small helpers
+
+void TTCPService::SetStatus(std::string text)
+{
+    std::lock_guard guard(m_statusMutex);
+    m_status = std::move(text);
+}
+
+std::string TTCPService::StatusText() const
+{
+    std::lock_guard guard(m_statusMutex);
+    return m_status;
+}
+
+std::string TTCPService::LastErrorText() const
+{
+    std::string text = StatusText();
+    if (TSystemConfigHolder* config = m_network ? m_network->Config() : nullptr) {
+        text = config->ErrorTexts().ErrorText(text);
+        text = config->WordReplace().Translate(text);
+    }
+    return text;
+}
+
+std::string TTCPService::Formatted(const char* format) const
+{
+    return FormatMessageText(format, Name());
+}
+
+void TTCPService::LogError(const std::string& text) const
+{
+    if (TSysLog* log = Log()) log->Error(text);
+}
+
+void TTCPService::LogFailure(const char* operation, const TModuleFailure& failure) const
+{
+    LogError("[" + std::string(Name()) + "]." + operation + ":" + failure.Text());
+}
+
+std::shared_ptr<TProxyTCPClient> TTCPService::Connection() const
+{
+    std::lock_guard guard(m_connectionMutex);
+    return m_connection;
+}
+
+bool TTCPService::IsConnectedNow() const
+{
+    std::shared_ptr<TProxyTCPClient> connection = Connection();
+    return connection && connection->IsConnected();
+}
+
+bool TTCPService::WaitPending() const
+{
+    std::lock_guard guard(m_waitMutex);
+    return m_waiting;
+}
+
+void TTCPService::DropAnswer()
+{
+    if (m_answer) m_answer->Release();
+    m_answer = nullptr;
+}
+
+size_t TTCPService::DispatchThreadCount()
+{
+    std::lock_guard guard(m_dispatchLock);
+    return m_handlers.size();
+}
+
+bool TTCPService::ReadingHeldBack() const
+{
+    std::lock_guard guard(m_flowMutex);
+    return std::any_of(m_heldBackBy.begin(), m_heldBackBy.end(),
+                       [](TPacketHandler* handler) { return handler->AboveHighWater(); });
+}
+
+void TTCPService::PostActivity(int event)
+{
+    if (!m_entry->ShowTray) return;
+    TMailbox* mailbox = Mailbox();
+    const TMailHandle window = m_network ? m_network->MainWindow() : 0;
+    if (!mailbox || window == 0) return;
+    std::shared_ptr<TActivitySignals> signals = m_activity;
+    if (signals->pending[event].exchange(true)) return;
+    const intptr_t id = m_entry->Id;
+    mailbox->PostTask([signals, window, id, event] {
+        signals->pending[event].store(false);
+        if (TMailbox* box = Mailbox()) box->Send(window, kMsgLinkActivity, id, event);
+    });
+}
+
+void TTCPService::RequestStatusBarError(const std::string& text)
+{
+    TMailbox* mailbox = Mailbox();
+    const TMailHandle window = m_network ? m_network->MainWindow() : 0;
+    if (!mailbox || window == 0) return;
+    mailbox->PostTask([window, text] {
+        if (TMailbox* box = Mailbox()) box->Send(window, kMsgStatusText, reinterpret_cast<intptr_t>(text.c_str()), kStatusError);
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Registration and providers
+
+void TTCPService::RegisterProtocols(IInterface* module, const uint16_t* ids, int32_t count)
+{
+    if (!ids) return;
+    for (int32_t i = 0; i < count; ++i) RegisterProtocol(module, ids[i]);
+}
+
+void TTCPService::RegisterProtocol(IInterface* module, uint16_t id)
+{
+    const uint8_t family = uint8_t(id >> 8);
+    std::lock_guard guard(m_dispatchLock);
+    TPacketHandler* handler = nullptr;
+    for (const std::unique_ptr<TPacketHandler>& h : m_handlers)
+        if (h->Family() == family) {
+            handler = h.get();
+            break;
+        }
+    if (!handler) {
+        auto created = std::make_unique<TPacketHandler>(family, m_entry, Log());
+        handler = created.get();
+        handler->SetDrainedHandler([this, handler] { ResumeFrom(handler); });
+        m_handlers.push_back(std::move(created));
+    }
+    handler->Register(module, &id, 1);
+}
+
+void TTCPService::UnregisterModule(IInterface* module)
+{
+    std::lock_guard guard(m_dispatchLock);
+    for (const std::unique_ptr<TPacketHandler>& handler : m_handlers) handler->Unregister(module);
+}
+
+bool TTCPService::AddModule(IInterface* module)
+{
+    std::lock_guard guard(m_providerLock);
+    if (module && std::find(m_providers.begin(), m_providers.end(), module) == m_providers.end())
+        m_providers.push_back(module);
+    if (m_onLine) m_onLine->Wake();
+    return true;
+}
+
+void TTCPService::RemoveModule(IInterface* module)
+{
+    std::lock_guard guard(m_providerLock);
+    std::erase(m_providers, module);
+}
+
+void TTCPService::NotifyState(uint8_t state, const char* text)
+{
+    const char* safeText = text ? text : "";
+    std::lock_guard guard(m_providerLock);
+    // By index: a provider may add or remove providers from inside its call.
+    for (size_t i = 0; i < m_providers.size(); ++i) {
+        IInterface* provider = m_providers[i];
+        ModuleCall(
+            [&] {
+                if (ITCP_StateNotify* notify = QueryAs<ITCP_StateNotify>(provider)) notify->StateChanged(state, safeText);
+            },
+            [&](const TModuleFailure& failure) { LogFailure("NotifyState", failure); });
+    }
+}
+
+int32_t TTCPService::AskRecordSize(uint16_t id, bool throwOnFailure)
+{
+    std::lock_guard guard(m_providerLock);
+    for (size_t i = 0; i < m_providers.size(); ++i) {
+        IInterface* provider = m_providers[i];
+        int32_t size = -1;
+        TModuleFailure failure;
+        if (!ModuleCall(
+                [&] {
+                    if (ITCP_PacketSize* sizes = QueryAs<ITCP_PacketSize>(provider)) size = sizes->RecordSize(id);
+                },
+                failure)) {
+            if (throwOnFailure) throw EShellError(failure.message);
+            LogFailure("GetRecordSize", failure);
+            continue;
+        }
+        if (size != -1) return size;
+    }
+    return -1;
+}
+
+int32_t TTCPService::GetRecordSize(uint16_t id)
+{
+    return AskRecordSize(id, false);
+}
+
+bool TTCPService::EnsureHeaderLength()
+{
+    if (m_headerLength.load() > 0) return true;
+    std::lock_guard guard(m_providerLock);
+    for (size_t i = 0; i < m_providers.size(); ++i) {
+        IInterface* provider = m_providers[i];
+        int32_t length = 0;
+        TModuleFailure failure;
+        if (!ModuleCall(
+                [&] {
+                    if (ITCP_PacketSize* sizes = QueryAs<ITCP_PacketSize>(provider)) length = sizes->HeaderSize();
+                },
+                failure)) {
+            SetStatus(failure.message);
+            LogFailure("Connect", failure);
+            return false;
+        }
+        // The receive buffer and the packet's header area hold 32 bytes.
+        if (length > 0 && length <= kPacketHeaderSize) {
+            m_headerLength.store(length);
+            return true;
+        }
+    }
+    SetStatus(Formatted(kTextNoPacketSize));
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Connection lifecycle
+
+bool TTCPService::Connected()
+{
+    return IsConnectedNow();
+}
+
+bool TTCPService::Connect(bool wait)
+{
+    if (IsConnectedNow()) return true;
+    if (!EnsureHeaderLength()) return false;
+    m_events.Set(TLinkEvent::ConnectRequest);
+    if (!wait) return true;
+    const int32_t steps = std::max(m_entry->ConnectTimeOut, 0) / kStepMs + 1;
+    for (int32_t i = 0; i < steps; ++i) {
+        if (Terminated()) return false;
+        // A wait on the GUI thread keeps the user interface alive.
+        if (TMailbox* mailbox = Mailbox(); mailbox && mailbox->IsGuiThread()) mailbox->ProcessPending();
+        if (m_events.WaitAny({TLinkEvent::Connected}, kStep)) break;
+        if (Terminated()) return false;
+    }
+    return IsConnectedNow();
+}
+
+void TTCPService::Disconnect()
+{
+    if (TSysLog* log = Log()) log->ErrorFmt("[%s]:主动断开与服务器的连接", Name());
+    SetStatus(FormatMessageText(MessageText(TMessageTextKey::S_Close_Connect), Name()));
+    if (std::shared_ptr<TProxyTCPClient> connection = Connection()) connection->Close();
+}
+
+void TTCPService::CloseManually()
+{
+    SetAutoReconnect(false);
+    m_manualDisconnect.store(true);
+    Disconnect();
+}
+
+void TTCPService::SetAutoReconnect(bool on)
+{
+    const bool value = on && m_entry->AutoConnectTime > 0;
+    m_autoReconnect.store(value);
+    if (value) m_events.Set(TLinkEvent::ConnectRequest);
+}
+
+void TTCPService::SetKeepAlive(bool on)
+{
+    m_keepAlive.store(on);
+    if (m_onLine) m_onLine->Wake();
+}
+
+void TTCPService::GetLastErrorText(IStringSink* out)
+{
+    if (!out) return;
+    const std::string text = LastErrorText();
+    if (!text.empty()) out->SetText(text.c_str(), int32_t(text.size()));
+}
+
+void TTCPService::InstallConnection(const std::shared_ptr<TProxyTCPClient>& connection)
+{
+    uint64_t generation;
+    {
+        std::lock_guard guard(m_connectionMutex);
+        m_connection = connection;
+        generation = ++m_generation;
+        m_disconnectSeen = false;
+    }
+    m_readBegin = m_readEnd = 0;
+    m_events.Set(TLinkEvent::Connected);
+    m_events.Reset(TLinkEvent::Disconnected);
+    connection->SetDisconnectHandler([this, generation] { OnDisconnected(generation); });
+    // A peer that closed before the notice was installed would otherwise go unnoticed.
+    if (!connection->IsConnected()) OnDisconnected(generation);
+}
+
+void TTCPService::OnDisconnected(uint64_t generation)
+{
+    std::shared_ptr<TProxyTCPClient> connection;
+    {
+        std::lock_guard guard(m_connectionMutex);
+        if (generation != m_generation || m_disconnectSeen) return;
+        m_disconnectSeen = true;
+        connection = m_connection;
+    }
+    m_events.Set(TLinkEvent::Disconnected);
+    m_events.Reset(TLinkEvent::Connected);
+    Flag(m_entry->Connected).store(false);
+    m_firstConnect.store(false);
+    if (connection) connection->SetDisconnectHandler({});
+    m_expireJoins.store(true);
+    NotifyState(kLinkDisconnected, StatusText().c_str());
+    WakeReader();
+    if (m_onLine) m_onLine->Wake();
+}
+
+void TTCPService::Execute()
+{
+    while (!Terminated()) {
+        try {
+            if (std::shared_ptr<TProxyTCPClient> connection = Connection(); connection && connection->IsConnected()) {
+                ReceiveOne(*connection);
+                continue;
+            }
+            if (m_autoReconnect.load()) {
+                const int32_t steps = std::max(m_entry->AutoConnectTime, 0) / kStepMs + 1;
+                if (!m_events.Sleep(std::chrono::milliseconds(int64_t(steps) * kStepMs))) break;
+            } else {
+                m_events.WaitAny({TLinkEvent::ConnectRequest});
+                if (Terminated()) break;
+            }
+            RunConnectAttempt();
+        } catch (const ESocketError& e) {
+            // Closed on this side (Disconnect, CloseManually): not a failure of the connection, and
+            // the status text already says why.
+            if (e.Kind() != TSocketErrorKind::Closed) HandleReadFailure(e.what(), IsConnectionError(e.Kind()));
+        } catch (const std::exception& e) {
+            HandleReadFailure(e.what(), false);
+        } catch (...) {
+            HandleReadFailure("unknown exception", false);
+        }
+    }
+}
+
+void TTCPService::HandleReadFailure(const std::string& text, bool connectionError)
+{
+    if (Terminated()) return;
+    if (TSysLog* log = Log()) log->ErrorFmt("[%s].Execute.Except:%s", Name(), text.c_str());
+    SetStatus(text);
+    if (connectionError && IsConnectedNow()) Disconnect();
+}
+
+void TTCPService::RunConnectAttempt()
+{
+    if (m_manualDisconnect.load() || IsConnectedNow()) return;
+    NotifyState(kLinkConnecting, "");
+    {
+        std::shared_ptr<TProxyTCPClient> previous;
+        {
+            std::lock_guard guard(m_connectionMutex);
+            previous.swap(m_connection);
+            ++m_generation;
+        }
+        if (previous) {
+            previous->SetDisconnectHandler({});
+            previous->Close();
+        }
+    }
+    // A link asked to reconnect before any Connect has no header length yet; without one it
+    // could not frame what it reads.
+    if (!EnsureHeaderLength()) {
+        Flag(m_entry->Connected).store(false);
+        m_events.Set(TLinkEvent::Disconnected);
+        m_events.Reset(TLinkEvent::Connected);
+        NotifyState(kLinkFailed, StatusText().c_str());
+        PostActivity(0);
+        return;
+    }
+
+    Counter(m_entry->ConnectedLinks).store(0);
+    Counter(m_entry->FailedLinks).store(0);
+
+    TSystemConfigHolder* config = m_network ? m_network->Config() : nullptr;
+    const std::string defaultWay = config ? TrimmedText(config->Record().DefaultWay) : std::string();
+    const std::string programDir = config ? config->ProgramDir() : std::string();
+    const TRaceCounters counters{&m_entry->ConnectedLinks, &m_entry->FailedLinks, &m_entry->LastConnectedLink};
+    std::vector<std::unique_ptr<TLinkThread>> links;
+    for (int32_t i = 0; i < m_entry->HostCount; ++i) {
+        const THostItem& host = m_entry->Hosts[i];
+        if (!defaultWay.empty() && !EqualsNoCase(TrimmedText(host.WAY), defaultWay)) continue;
+        if (!host.IP || host.IP[0] == '\0') continue;
+        links.push_back(std::make_unique<TLinkThread>(*m_entry, i, int32_t(links.size()), counters, programDir));
+        links.back()->Start();
+    }
+
+    SetStatus(Formatted("连接[<RED>%s</C>]超时"));
+    const uint32_t start = GetTickCount();
+    std::optional<uint32_t> firstSuccess;
+    TLinkThread* chosen = nullptr;
+    // The links get one poll interval before the first look, so that without RandomMode the host
+    // that connected last before that look is the one taken.
+    for (;;) {
+        if (Terminated() || Counter(m_entry->FailedLinks).load() == m_entry->HostCount ||
+            TicksBetween(start, GetTickCount()) >= uint32_t(std::max(m_entry->ConnectTimeOut, 0)))
+            break;
+        if (!m_events.Sleep(kStep)) break;
+        const int32_t connected = Counter(m_entry->ConnectedLinks).load();
+        const int32_t failed = Counter(m_entry->FailedLinks).load();
+        if (connected > 0) {
+            if (!firstSuccess) firstSuccess = GetTickCount();
+            if (!m_entry->RandomMode ||
+                TicksBetween(*firstSuccess, GetTickCount()) >= uint32_t(std::max(m_entry->RandomTimeOut, 0)) ||
+                connected + failed == m_entry->HostCount)
+                chosen = ChooseLink(links, connected);
+            if (chosen) break;
+        }
+    }
+
+    Flag(m_entry->Connected).store(chosen != nullptr);
+    std::shared_ptr<TProxyTCPClient> connection = chosen ? chosen->Finish(true) : nullptr;
+    if (connection) {
+        // Cleared before the connected event wakes a waiting Connect, which may read it.
+        SetStatus({});
+        InstallConnection(connection);
+        NotifyState(kLinkConnected, "");
+        if (m_onLine) m_onLine->Wake();
+        if (!m_manualDisconnect.load()) SendLoginPackets();
+    } else {
+        Flag(m_entry->Connected).store(false);
+        m_events.Set(TLinkEvent::Disconnected);
+        m_events.Reset(TLinkEvent::Connected);
+        NotifyState(kLinkFailed, StatusText().c_str());
+    }
+
+    bool limitReached = false;
+    if (!m_firstConnect.load() && m_autoReconnect.load()) {
+        const int32_t retry = m_retry.fetch_add(1) + 1;
+        if (DebugSinkEnabled()) TraceLinkText(Format("正在尝试第%d次登录%s", int(retry), Name()));
+        if (m_entry->TryLoginTime > 0 && retry > m_entry->TryLoginTime) {
+            RequestStatusBarError(FormatMessageText(MessageText(TMessageTextKey::S_Disconnect), Name()));
+            limitReached = true;
+        }
+    }
+    ReleaseLinks(links, chosen);
+    if (!limitReached) PostActivity(0);
+}
+
+TLinkThread* TTCPService::ChooseLink(const std::vector<std::unique_ptr<TLinkThread>>& links, int32_t connected)
+{
+    auto byOrdinal = [&links](int32_t ordinal) -> TLinkThread* {
+        if (ordinal < 0 || size_t(ordinal) >= links.size()) return nullptr;
+        TLinkThread* link = links[size_t(ordinal)].get();
+        return link->IsConnected() ? link : nullptr;
+    };
+    const int32_t last = Counter(m_entry->LastConnectedLink).load();
+    if (!m_entry->RandomMode || connected == 1) return byOrdinal(last);
+    static thread_local std::mt19937 random{std::random_device{}()};
+    int32_t r = std::uniform_int_distribution<int32_t>(0, connected - 1)(random);
+    for (const std::unique_ptr<TLinkThread>& link : links) {
+        if (!link->IsConnected()) continue;
+        if (r == 0) return link.get();
+        --r;
+    }
+    return nullptr;
+}
+
+void TTCPService::ReleaseLinks(std::vector<std::unique_ptr<TLinkThread>>& links, TLinkThread* chosen)
+{
+    if (!chosen) {
+        // The last link in list order that reports an error names the failure.
+        for (const std::unique_ptr<TLinkThread>& link : links)
+            if (std::string error = link->ErrorText(); !error.empty()) SetStatus(std::move(error));
+    }
+    for (const std::unique_ptr<TLinkThread>& link : links)
+        if (link.get() != chosen) link->Finish(false);
+    links.clear();
+}
+
+void TTCPService::SendLoginPackets()
+{
+    std::lock_guard guard(m_providerLock);
+    for (size_t i = 0; i < m_providers.size(); ++i) {
+        IInterface* provider = m_providers[i];
+        ITCP_LoginPacket* login = nullptr;
+        if (!ModuleCall([&] { login = QueryAs<ITCP_LoginPacket>(provider); },
+                        [&](const TModuleFailure& failure) { LogFailure("LoginPacket", failure); }) ||
+            !login)
+            continue;
+        TSocketPacket* packet = m_pool->GetPacket(0);
+        bool built = false;
+        if (ModuleCall([&] { built = login->BuildLoginPacket(packet); },
+                       [&](const TModuleFailure& failure) { LogFailure("LoginPacket", failure); }) &&
+            built) {
+            m_retry.store(0);
+            SendPacket(packet, true);
+        }
+        packet->Release();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Receiving
+
+void TTCPService::ReadBytes(TProxyTCPClient& connection, void* buffer, size_t size)
+{
+    auto* out = static_cast<uint8_t*>(buffer);
+    while (size > 0) {
+        if (m_readBegin == m_readEnd) {
+            if (size >= kDirectRead) {
+                const size_t n = connection.ReadSome(out, size);
+                out += n;
+                size -= n;
+                continue;
+            }
+            m_readBegin = 0;
+            m_readEnd = connection.ReadSome(m_readBuffer.data(), m_readBuffer.size());
+        }
+        const size_t n = std::min(size, m_readEnd - m_readBegin);
+        std::memcpy(out, m_readBuffer.data() + m_readBegin, n);
+        m_readBegin += n;
+        out += n;
+        size -= n;
+    }
+}
+
+void TTCPService::NoteReceived()
+{
+    Tick(m_entry->LastRecvTick).store(GetTickCount());
+    PostActivity(2);
+}
+
+TSocketPacket* TTCPService::ReadPacket(TProxyTCPClient& connection)
+{
+    uint8_t header[kPacketHeaderSize] = {};
+    const size_t length = size_t(std::clamp(m_headerLength.load(), 1, kPacketHeaderSize));
+    ReadBytes(connection, header, length);
+    NoteReceived();
+    std::swap(header[0], header[1]); // the wire's big-endian DataSize in the machine's order
+    const uint16_t bodySize = HeaderWord(header, kHdrDataSize);
+    TSocketPacket* packet = m_pool->GetPacket(bodySize);
+    std::memcpy(packet->HeaderPtr(), header, length);
+    try {
+        ReadBytes(connection, packet->BodyPtr(), bodySize);
+    } catch (...) {
+        packet->Release();
+        throw;
+    }
+    TracePacketHeader(kTraceTradeRead, *m_entry, packet->HeaderPtr());
+    return packet;
+}
+
+void TTCPService::ReceiveOne(TProxyTCPClient& connection)
+{
+    WaitWhileHeldBack();
+    if (Terminated() || !connection.IsConnected()) return;
+    ProcessReceived(ReadPacket(connection));
+}
+
+void TTCPService::ProcessReceived(TSocketPacket* packet)
+{
+    const uint16_t id = packet->GetProtocolID();
+    // Every part of the awaited answer renews the time the waiter allows.
+    if (m_awaitedIdSeen.load() == int32_t(id)) m_budget.store(m_entry->ReadTimeOut / kStepMs);
+
+    bool passed = true;
+    {
+        std::lock_guard guard(m_providerLock);
+        for (size_t i = 0; i < m_providers.size() && passed; ++i) {
+            IInterface* provider = m_providers[i];
+            TModuleFailure failure;
+            if (!ModuleCall(
+                    [&] {
+                        if (ITCP_PacketFilter* filter = QueryAs<ITCP_PacketFilter>(provider))
+                            passed = filter->FilterIncoming(packet);
+                    },
+                    failure)) {
+                packet->Release();
+                HandleReadFailure(failure.Text(), false);
+                return;
+            }
+        }
+    }
+    if (!passed) {
+        packet->Release();
+        return;
+    }
+    TracePacketBody(*m_entry, *packet);
+    AddToBuffers(packet);
+}
+
+void TTCPService::AddToBuffers(TSocketPacket* packet)
+{
+    // Whoever ends up holding the packet's reference: the caller's packet until a buffer keeps
+    // it, it is handed on, or it is released.
+    TSocketPacket* owned = packet;
+    TSocketPacket* deliver = nullptr;
+    try {
+        std::lock_guard guard(m_bufferLock);
+        const uint32_t now = GetTickCount();
+        const bool expire = m_expireJoins.exchange(false);
+        const uint32_t timeout = uint32_t(std::max(m_entry->RecvMultiPacketTimeOut, 0));
+        for (TMultiPacketBuffer& buffer : m_buffers) {
+            const bool stale = expire || buffer.expired || TicksBetween(buffer.lastArrival, now) > timeout;
+            buffer.expired = false;
+            if (!stale) continue;
+            if (buffer.joined) {
+                if (TSysLog* log = Log())
+                    log->ErrorFmt("[%s]:协议号为[%x]的包接收超时,系统强制回收", Name(), unsigned(buffer.protocolId));
+                buffer.joined->Recycle();
+                buffer.joined = nullptr;
+                buffer.active = false;
+            }
+            buffer.discarding = false;
+        }
+
+        const uint16_t id = packet->GetProtocolID();
+        const uint8_t more = packet->HeaderPtr()[kHdrMoreFollows];
+        auto cutToRecords = [packet](int32_t recordSize) {
+            if (recordSize > 0) packet->SetSize(packet->BodySize() / recordSize * recordSize);
+        };
+        auto found = std::find_if(m_buffers.begin(), m_buffers.end(),
+                                  [id](const TMultiPacketBuffer& b) { return b.protocolId == id; });
+        if (found == m_buffers.end()) {
+            if (more == 'N') {
+                deliver = packet;
+            } else if (more == 'Y') {
+                const int32_t recordSize = AskRecordSize(id, true);
+                if (recordSize < 0) {
+                    deliver = packet;
+                } else {
+                    cutToRecords(recordSize);
+                    m_buffers.push_back({id, recordSize, packet, true, now, false, false});
+                }
+            } else {
+                packet->Release();
+            }
+            owned = nullptr;
+        } else {
+            TMultiPacketBuffer& buffer = *found;
+            buffer.lastArrival = now;
+            if (buffer.discarding) {
+                // The rest of an answer that outgrew the cap.
+                if (more == 'N') buffer.discarding = false;
+                owned = nullptr;
+                packet->Release();
+            } else if (buffer.joined) {
+                cutToRecords(buffer.recordSize);
+                TSocketPacket* joined = buffer.joined;
+                const int64_t oldSize = joined->BodySize();
+                const int64_t addSize = packet->BodySize();
+                if (oldSize + addSize > kMaxJoinedBody) {
+                    if (TSysLog* log = Log())
+                        log->ErrorFmt("[%s]:协议号为[%x]的包超过%d字节,系统强制回收", Name(), unsigned(id),
+                                      int(kMaxJoinedBody));
+                    buffer.joined = nullptr;
+                    buffer.active = false;
+                    buffer.discarding = more != 'N';
+                    joined->Recycle();
+                } else {
+                    joined->SetSize(oldSize + addSize);
+                    if (joined->BodySize() != oldSize + addSize) throw std::bad_alloc();
+                    if (addSize > 0) std::memcpy(joined->BodyPtr() + oldSize, packet->BodyPtr(), size_t(addSize));
+                    if (more == 'N') {
+                        deliver = joined;
+                        buffer.joined = nullptr;
+                        buffer.active = false;
+                    }
+                }
+                owned = nullptr;
+                packet->Release();
+            } else {
+                cutToRecords(buffer.recordSize);
+                if (more == 'N') {
+                    deliver = packet;
+                } else {
+                    buffer.joined = packet;
+                    buffer.active = true;
+                }
+                owned = nullptr;
+            }
+        }
+    } catch (const std::exception& e) {
+        if (TSysLog* log = Log()) log->ErrorFmt("[%s].AddPacketToBuffer:%s", Name(), e.what());
+        SetStatus(e.what());
+        if (owned) owned->Release();
+        return;
+    }
+    if (deliver) Deliver(deliver);
+}
+
+void TTCPService::Deliver(TSocketPacket* packet)
+{
+    packet->Seek(0, kSeekFromBody);
+    {
+        std::lock_guard guard(m_waitMutex);
+        if (m_waiting && packet->GetProtocolID() == m_awaitedId) {
+            m_waiting = false;
+            DropAnswer();
+            packet->AddRef();
+            m_answer = packet;
+            m_events.Set(TLinkEvent::AnswerArrived);
+        }
+    }
+    {
+        const uint8_t family = packet->HeaderPtr()[kHdrProtocolID];
+        std::lock_guard guard(m_dispatchLock);
+        for (const std::unique_ptr<TPacketHandler>& handler : m_handlers) {
+            if (handler->Family() != family) continue;
+            handler->Enqueue(packet);
+            if (handler->AboveHighWater()) HoldBackFor(handler.get());
+        }
+    }
+    packet->Release();
+}
+
+void TTCPService::InjectPacket(ISocketPacket* packet)
+{
+    if (!packet) return;
+    TSocketPacket* own = ShellPacket(packet);
+    if (own) {
+        own->AddRef();
+    } else {
+        // A module's own packet object: the link delivers a copy of it.
+        own = m_pool->GetPacket(0);
+        own->CopyFrom(packet);
+    }
+    own->SetLocal(true);
+    Deliver(own);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Holding back reads
+
+void TTCPService::HoldBackFor(TPacketHandler* handler)
+{
+    std::lock_guard guard(m_flowMutex);
+    if (std::find(m_heldBackBy.begin(), m_heldBackBy.end(), handler) == m_heldBackBy.end())
+        m_heldBackBy.push_back(handler);
+}
+
+void TTCPService::ResumeFrom(TPacketHandler* handler)
+{
+    std::lock_guard guard(m_flowMutex);
+    std::erase(m_heldBackBy, handler);
+    m_flowChanged.notify_all();
+}
+
+void TTCPService::WakeReader()
+{
+    std::lock_guard guard(m_flowMutex);
+    m_flowChanged.notify_all();
+}
+
+void TTCPService::WaitWhileHeldBack()
+{
+    std::unique_lock guard(m_flowMutex);
+    for (;;) {
+        // A queue's flag turns false before its drained notice takes this lock: checked under
+        // the lock, no notice is missed.
+        std::erase_if(m_heldBackBy, [](TPacketHandler* handler) { return !handler->AboveHighWater(); });
+        // The GUI thread cannot drain while it waits for an answer: read on until it arrives.
+        if (m_heldBackBy.empty() || Terminated() || WaitPending() || !IsConnectedNow()) return;
+        m_flowChanged.wait(guard);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sending
+
+ISocketPacket* TTCPService::GetPacket(int32_t bodySize)
+{
+    try {
+        return m_pool->GetPacket(bodySize);
+    } catch (const std::exception& e) {
+        SetStatus(e.what());
+        return nullptr;
+    }
+}
+
+bool TTCPService::Send(ISocketPacket* packet)
+{
+    return SendPacket(packet, false);
+}
+
+bool TTCPService::SendPacket(ISocketPacket* packet, bool login)
+{
+    if (!packet) return false;
+    if (m_manualDisconnect.load()) {
+        SetStatus(std::string(Name()) + kTextManualSuffix);
+        return false;
+    }
+    // DataSize cannot describe a longer body: the server would misread the stream.
+    if (packet->BodySize() > kPacketMaxBody) {
+        SetStatus(kTextPacketTooLarge);
+        return false;
+    }
+    if (!IsConnectedNow() && !Connect(false)) return false;
+
+    std::lock_guard guard(m_providerLock);
+    try {
+        // A login packet carries the user's credentials: its body never goes to a trace.
+        if (!login) TracePacketBody(*m_entry, *packet);
+        bool passed = true;
+        for (size_t i = 0; i < m_providers.size() && passed; ++i) {
+            IInterface* provider = m_providers[i];
+            TModuleFailure failure;
+            if (!ModuleCall(
+                    [&] {
+                        if (ITCP_PacketFilter* filter = QueryAs<ITCP_PacketFilter>(provider))
+                            passed = filter->FilterOutgoing(packet);
+                    },
+                    failure))
+                throw EShellError(failure.message);
+        }
+        if (!passed) {
+            SetStatus(kTextFilterRefused);
+            return false;
+        }
+        Counter(m_entry->PacketsSent).fetch_add(1);
+        Counter(m_entry->BytesSent).fetch_add(HeaderWord(packet->HeaderPtr(), kHdrDataSize));
+        std::shared_ptr<TProxyTCPClient> connection = Connection();
+        // Without a connection nothing can be written; the packet is not sent.
+        if (!connection) throw ESocketError(TSocketErrorKind::NotConnected, "Not connected");
+        WritePacket(*connection, *packet);
+        Tick(m_entry->LastSendTick).store(GetTickCount());
+        PostActivity(1);
+        return true;
+    } catch (const std::exception& e) {
+        SetStatus(e.what());
+        NotifyState(kLinkFailed, e.what());
+        return false;
+    }
+}
+
+void TTCPService::WritePacket(TProxyTCPClient& connection, ISocketPacket& packet)
+{
+    const uint8_t* header = packet.HeaderPtr();
+    TracePacketHeader(kTraceTradeWrite, *m_entry, header);
+    // DataSize goes out big-endian. It is swapped in the copy that is written, not in the packet,
+    // so that a packet sent again (a retried request) still describes its own body.
+    const int32_t bodySize = packet.BodySize();
+    const uint8_t* body = packet.BodyPtr();
+    std::vector<uint8_t> bytes(header, header + kPacketHeaderSize);
+    std::swap(bytes[0], bytes[1]);
+    bytes.insert(bytes.end(), body, body + bodySize);
+    connection.WriteAll(bytes.data(), bytes.size());
+}
+
+bool TTCPService::SendAndWait(ISocketPacket* request, ISocketPacket* answer)
+{
+    if (!request) return false;
+    if (m_manualDisconnect.load()) {
+        SetStatus(std::string(Name()) + kTextManualSuffix);
+        return false;
+    }
+    const uint16_t id = request->GetProtocolID();
+    // The events first: an answer that comes right after the flag is set is never lost.
+    m_events.Reset(TLinkEvent::WaitInterrupted);
+    m_events.Reset(TLinkEvent::AnswerArrived);
+    m_events.Reset(TLinkEvent::Disconnected);
+    {
+        std::lock_guard guard(m_waitMutex);
+        DropAnswer();
+        m_waiting = true;
+        m_awaitedId = id;
+    }
+    m_awaitedIdSeen.store(id);
+    WakeReader();
+    struct TEndWait {
+        TTCPService& link;
+        ~TEndWait()
+        {
+            std::lock_guard guard(link.m_waitMutex);
+            link.m_waiting = false;
+            link.DropAnswer();
+        }
+    } endWait{*this};
+
+    if (!Send(request)) return false;
+    m_budget.store(m_entry->ReadTimeOut / kStepMs);
+    for (;;) {
+        if (m_budget.load() < 0) {
+            const std::string text = FormatMessageText(MessageText(TMessageTextKey::S_RecvData_TimeOut), Name());
+            SetStatus(text);
+            TraceLinkText(text);
+            NotifyState(kLinkAnswerTimedOut, "");
+            return false;
+        }
+        const std::optional<TLinkEvent> event = m_events.WaitAny(
+            {TLinkEvent::WaitInterrupted, TLinkEvent::AnswerArrived, TLinkEvent::Disconnected}, kStep);
+        if (event == TLinkEvent::WaitInterrupted) {
+            SetStatus(Formatted("手工中断对[<GREEN>%s</C>]的反馈等待"));
+            if (DebugSinkEnabled()) TraceLinkText(Formatted("手工中断对[%s]的反馈等待"));
+            return false;
+        }
+        if (event == TLinkEvent::AnswerArrived) {
+            TSocketPacket* got = nullptr;
+            {
+                std::lock_guard guard(m_waitMutex);
+                got = m_answer;
+                m_answer = nullptr;
+            }
+            if (got) {
+                SetStatus({});
+                bool ok = std::memcmp(got->HeaderPtr() + kHdrReturnCode, "00000", 5) == 0;
+                if (ok) {
+                    if (answer)
+                        ModuleCall([&] { answer->CopyFrom(got); },
+                                   [&](const TModuleFailure& failure) { LogFailure("SendAndWait", failure); });
+                } else {
+                    const std::string body(reinterpret_cast<const char*>(got->BodyPtr()), size_t(got->BodySize()));
+                    const std::string text = Gb18030ToUtf8(body);
+                    SetStatus(text);
+                    TraceLinkText("数据返回失败:" + text);
+                }
+                got->Release();
+                return ok;
+            }
+        } else if (event == TLinkEvent::Disconnected) {
+            const std::string text = FormatMessageText(MessageText(TMessageTextKey::S_Disconnect), Name());
+            SetStatus(text);
+            TraceLinkText(text);
+            return false;
+        } else {
+            m_budget.fetch_sub(1);
+        }
+        if (Terminated()) return false;
+    }
+}
+
+void TTCPService::CancelWait()
+{
+    m_events.Set(TLinkEvent::WaitInterrupted);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keep-alive
+
+bool TTCPService::KeepAliveReady()
+{
+    return m_keepAlive.load() && IsConnectedNow();
+}
+
+uint32_t TTCPService::LastSendTick()
+{
+    return Tick(m_entry->LastSendTick).load();
+}
+
+int32_t TTCPService::KeepOnLine()
+{
+    return m_entry->KeepOnLine;
+}
+
+void TTCPService::SendKeepAlivePackets(uint32_t& lastKeepAliveTick)
+{
+    TSocketPacket* packet = nullptr;
+    try {
+        packet = m_pool->GetPacket(0);
+    } catch (const std::exception&) {
+        return;
+    }
+    {
+        std::lock_guard guard(m_providerLock);
+        for (size_t i = 0; i < m_providers.size(); ++i) {
+            IInterface* provider = m_providers[i];
+            ITCP_KeepAlivePacket* keepAlive = nullptr;
+            bool called = ModuleCall(
+                [&] {
+                    keepAlive = QueryAs<ITCP_KeepAlivePacket>(provider);
+                    if (keepAlive) keepAlive->BuildKeepAlivePacket(packet);
+                },
+                [](const TModuleFailure&) {});
+            // A provider that fails ends this round quietly.
+            if (!called) break;
+            if (!keepAlive) continue;
+            SendPacket(packet, false);
+            lastKeepAliveTick = GetTickCount();
+        }
+    }
+    packet->Release();
+}
+
+} // namespace tradeshell

@@ -1,0 +1,335 @@
+// TTCPService: one server link. Its thread connects to the server entry's hosts (a race of one
+// TLinkThread per host), reconnects, and reads the packets that arrive; modules reach it through
+// ITCP_Service to send, wait for answers and register for protocol ids. The trade link frames
+// packets with the 32-byte header; TMarketService changes only the wire header.
+//
+// Threads: the link thread (reads, connect attempts), the connect threads of an attempt, the
+// keep-alive thread, one dispatch thread per protocol family, and any caller of ITCP_Service.
+// Locks, always taken in this order: the buffer lock (link thread only), the provider lock (every
+// provider call and every send), the dispatch-list lock; the small mutexes below are leaves.
+#pragma once
+
+#include "net/OnLineThread.h"
+#include "startup/TradeDateTime.h"
+#include "startup/Lock.h"
+
+#include <tradeshell/tcp.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace tradeshell {
+
+class TLinkThread;
+class TNetworkService;
+class TPacketHandler;
+class TPacketPool;
+class TProxyTCPClient;
+class TSocketPacket;
+class TSysLog;
+struct TModuleFailure;
+
+// A named worker thread with a terminate flag.
+class TWorkerThread {
+public:
+    // name: what the system shows for the thread, cut to 15 bytes.
+    explicit TWorkerThread(std::string name);
+    // Terminates the thread and waits for it. A derived class whose Execute uses its own members
+    // stops the thread in its own destructor first.
+    virtual ~TWorkerThread();
+
+    TWorkerThread(const TWorkerThread&) = delete;
+    TWorkerThread& operator=(const TWorkerThread&) = delete;
+
+    // Runs Execute on a new thread; once only.
+    void Start();
+    bool Started() const { return m_thread.joinable() || m_joined; }
+    // Asks Execute to end: Terminated() turns true and OnTerminate wakes its waits. Any thread.
+    void Terminate();
+    bool Terminated() const { return m_terminated.load(std::memory_order_acquire); }
+    // Waits until Execute has returned; not from the thread itself.
+    void WaitFor();
+
+    const std::string& Name() const { return m_name; }
+
+    // Names the calling thread, cut to 15 bytes at a character boundary.
+    static void SetCurrentThreadName(std::string_view name);
+
+protected:
+    virtual void Execute() = 0;
+    virtual void OnTerminate() {}
+
+private:
+    std::string m_name;
+    std::atomic<bool> m_terminated{false};
+    std::thread m_thread;
+    bool m_joined = false;
+    std::mutex m_joinMutex;
+};
+
+// A worker thread offering interfaces. It counts no references: AddRef and Release return -1, so
+// interface references never decide the object's life.
+template <class... Interfaces>
+class TInterfaceThread : public TWorkerThread, public Interfaces... {
+    static_assert(sizeof...(Interfaces) > 0, "an interface thread implements at least one interface");
+
+public:
+    using TWorkerThread::TWorkerThread;
+
+    int32_t QueryInterface(const TGuid& iid, void** object) override
+    {
+        if (!object) return kResultInvalidArgument;
+        *object = nullptr;
+        if (iid == IInterface::IID) {
+            *object = static_cast<IInterface*>(static_cast<First*>(this));
+            return kResultOk;
+        }
+        bool found = ((iid == Interfaces::IID ? (*object = static_cast<Interfaces*>(this), true) : false) || ...);
+        return found ? kResultOk : kResultNoInterface;
+    }
+    int32_t AddRef() override { return -1; }
+    int32_t Release() override { return -1; }
+
+private:
+    template <class T, class...>
+    struct TFirst {
+        using Type = T;
+    };
+    using First = typename TFirst<Interfaces...>::Type;
+};
+
+// The link's five auto-reset events on one condition variable, so that a caller can wait for any
+// of several. Closing them (when the link terminates) wakes every wait for good.
+enum class TLinkEvent : uint8_t { ConnectRequest, Connected, AnswerArrived, WaitInterrupted, Disconnected };
+
+class TLinkEvents {
+public:
+    void Set(TLinkEvent event);
+    void Reset(TLinkEvent event);
+    // Waits until one of the events is set and resets it (the earliest in the list wins when
+    // several are); nullopt when the time ran out or the events were closed.
+    std::optional<TLinkEvent> WaitAny(std::initializer_list<TLinkEvent> events, std::chrono::milliseconds timeout);
+    std::optional<TLinkEvent> WaitAny(std::initializer_list<TLinkEvent> events); // no limit
+    // Waits out the time; false when the events were closed meanwhile (or before).
+    bool Sleep(std::chrono::milliseconds duration);
+    void Close();
+    bool Closed() const;
+
+private:
+    std::optional<TLinkEvent> Take(std::initializer_list<TLinkEvent> events); // under m_mutex
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_set[5] = {};
+    bool m_closed = false;
+};
+
+class TTCPService : public TInterfaceThread<ITCP_Service>, public IKeepAliveLink {
+public:
+    // Main-window messages.
+    static constexpr uint32_t kMsgLinkActivity = 0x500; // wParam entry Id; lParam 0 state, 1 sent, 2 received
+    static constexpr uint32_t kMsgStatusText = 0x600;   // wParam text address; lParam 1 error
+    // A joined answer may grow to this many body bytes; beyond it the join is given up.
+    static constexpr int32_t kMaxJoinedBody = 16 * 1024 * 1024;
+    // Texts of the link.
+    static constexpr const char* kTextNoPacketSize = "[%s]未找到实现<RED>ITCP_PacketSize</C>接口的模块,不能进行连接!";
+    static constexpr const char* kTextPacketTooLarge = "数据包过大,不能发送";
+    static constexpr const char* kTextFilterRefused = "包过滤失败";
+    static constexpr const char* kTextManualSuffix = " 手工断开!";
+
+    // network gives the main window and the configuration; it may be null (no main window, no
+    // configuration). Nothing is owned. Call StartThreads once the object is complete.
+    TTCPService(TNetworkService* network, TPacketPool* pool, TServerItem* entry, TSysLog* log = nullptr);
+    ~TTCPService() override;
+
+    // Starts the keep-alive thread and the link thread; once.
+    void StartThreads();
+    // Ends the keep-alive, link and dispatch threads and closes the connection; once. A subclass
+    // calls it from its own destructor.
+    void Stop();
+
+    void SetLog(TSysLog* log) { m_log.store(log, std::memory_order_release); }
+    TSysLog* Log() const { return m_log.load(std::memory_order_acquire); }
+
+    // ITCP_Service.
+    void RegisterProtocols(IInterface* module, const uint16_t* ids, int32_t count) override;
+    void RegisterProtocol(IInterface* module, uint16_t id) override;
+    void UnregisterModule(IInterface* module) override;
+    bool AddModule(IInterface* module) override;
+    void RemoveModule(IInterface* module) override;
+    bool Connect(bool wait) override;
+    bool Connected() override;
+    void Disconnect() override;
+    void CloseManually() override;
+    bool GetKeepAlive() override { return m_keepAlive.load(); }
+    void SetKeepAlive(bool on) override;
+    ISocketPacket* GetPacket(int32_t bodySize) override;
+    void InjectPacket(ISocketPacket* packet) override;
+    bool SendAndWait(ISocketPacket* request, ISocketPacket* answer) override;
+    void CancelWait() override;
+    bool Send(ISocketPacket* packet) override;
+    void NotifyState(uint8_t state, const char* text) override;
+    void GetLastErrorText(IStringSink* out) override;
+    double GetServerTime() override { return m_serverTime.Get(); }
+    void SetServerTime(double value) override { m_serverTime.Set(value); }
+    bool GetAutoReconnect() override { return m_autoReconnect.load(); }
+    void SetAutoReconnect(bool on) override;
+    int32_t GetRecordSize(uint16_t id) override;
+    void SetUserValue(int32_t value) override { m_userValue.store(value); }
+    int32_t GetUserValue() override { return m_userValue.load(); }
+    bool GetManualDisconnect() override { return m_manualDisconnect.load(); }
+    void SetManualDisconnect(bool on) override { m_manualDisconnect.store(on); }
+    TServerItem* GetServerItem() override { return m_entry; }
+
+    // IKeepAliveLink.
+    bool KeepAliveReady() override;
+    uint32_t LastSendTick() override;
+    int32_t KeepOnLine() override;
+    void SendKeepAlivePackets(uint32_t& lastKeepAliveTick) override;
+
+    // The status text as the link keeps it, before error texts and word replacement.
+    std::string StatusText() const;
+    // The translated status text (GetLastErrorText as a string).
+    std::string LastErrorText() const;
+    int32_t WireHeaderLength() const { return m_headerLength.load(); }
+    int32_t RetryCount() const { return m_retry.load(); }
+    size_t DispatchThreadCount();
+    // True while the link thread holds back reading because a dispatch queue is full.
+    bool ReadingHeldBack() const;
+
+protected:
+    // Reads one packet from the connection into a pooled packet (one reference for the caller),
+    // with its header in the 32-byte form, and traces its header. Raises on a read failure; a
+    // packet already taken is released first.
+    virtual TSocketPacket* ReadPacket(TProxyTCPClient& connection);
+    // Writes one packet as one buffer.
+    virtual void WritePacket(TProxyTCPClient& connection, ISocketPacket& packet);
+
+    // For ReadPacket: exactly size bytes from the connection, through the link's read buffer.
+    void ReadBytes(TProxyTCPClient& connection, void* buffer, size_t size);
+    // For ReadPacket: a header has arrived (last receive tick, activity message).
+    void NoteReceived();
+    TPacketPool& Pool() const { return *m_pool; }
+    const TServerItem& Entry() const { return *m_entry; }
+
+    void Execute() override;
+    void OnTerminate() override;
+
+private:
+    struct TMultiPacketBuffer {
+        uint16_t protocolId = 0;
+        int32_t recordSize = 0;
+        TSocketPacket* joined = nullptr;
+        bool active = false;
+        uint32_t lastArrival = 0;
+        bool expired = false;    // the link was disconnected: reclaim at the next check
+        bool discarding = false; // a join that outgrew the cap: drop its parts until the last one
+    };
+    struct TActivitySignals; // shared with the main-window tasks, which may outlive the link
+
+    const char* Name() const { return m_entry->Name ? m_entry->Name : ""; }
+    void SetStatus(std::string text);
+    std::string Formatted(const char* format) const; // format with the entry's Name for "%s"
+    void LogError(const std::string& text) const;
+    void LogFailure(const char* operation, const TModuleFailure& failure) const;
+
+    std::shared_ptr<TProxyTCPClient> Connection() const;
+    bool IsConnectedNow() const;
+    // The wire header length from the first ITCP_PacketSize provider that gives one in 1..32;
+    // false with the status text when none does.
+    bool EnsureHeaderLength();
+
+    // Link thread.
+    void RunConnectAttempt();
+    TLinkThread* ChooseLink(const std::vector<std::unique_ptr<TLinkThread>>& links, int32_t connected);
+    void ReleaseLinks(std::vector<std::unique_ptr<TLinkThread>>& links, TLinkThread* chosen);
+    void InstallConnection(const std::shared_ptr<TProxyTCPClient>& connection);
+    void SendLoginPackets();
+    void ReceiveOne(TProxyTCPClient& connection);
+    void ProcessReceived(TSocketPacket* packet);
+    void AddToBuffers(TSocketPacket* packet);
+    void HandleReadFailure(const std::string& text, bool connectionError);
+    void WaitWhileHeldBack();
+
+    // Any thread.
+    void OnDisconnected(uint64_t generation);
+    void Deliver(TSocketPacket* packet);
+    bool SendPacket(ISocketPacket* packet, bool login);
+    int32_t AskRecordSize(uint16_t id, bool throwOnFailure);
+    void PostActivity(int event);
+    void RequestStatusBarError(const std::string& text);
+    void HoldBackFor(TPacketHandler* handler);
+    void ResumeFrom(TPacketHandler* handler);
+    void WakeReader();
+    void DropAnswer(); // under m_waitMutex
+    bool WaitPending() const;
+
+    TNetworkService* const m_network;
+    TPacketPool* const m_pool;
+    TServerItem* const m_entry;
+    std::atomic<TSysLog*> m_log;
+
+    // The current connection: replaced by the link thread, used by every sender.
+    mutable std::mutex m_connectionMutex;
+    std::shared_ptr<TProxyTCPClient> m_connection;
+    uint64_t m_generation = 0;     // of m_connection, for its disconnect notice
+    bool m_disconnectSeen = false; // the notice of this generation ran
+
+    TLock m_dispatchLock; // guards m_handlers
+    std::vector<std::unique_ptr<TPacketHandler>> m_handlers;
+
+    TLock m_providerLock; // guards m_providers and serialises sending
+    std::vector<IInterface*> m_providers;
+
+    TLock m_bufferLock; // guards m_buffers
+    std::vector<TMultiPacketBuffer> m_buffers;
+    std::atomic<bool> m_expireJoins{false};
+
+    TLinkEvents m_events;
+
+    std::atomic<bool> m_autoReconnect{false};
+    mutable std::mutex m_statusMutex;
+    std::string m_status;
+    TTradeDateTime m_serverTime;
+    std::atomic<int32_t> m_headerLength{0};
+
+    // The answer wait.
+    mutable std::mutex m_waitMutex; // guards the three below
+    bool m_waiting = false;
+    uint16_t m_awaitedId = 0;
+    TSocketPacket* m_answer = nullptr;
+    std::atomic<int32_t> m_awaitedIdSeen{-1}; // the awaited id for the reader's lock-free check
+    std::atomic<int32_t> m_budget{0};
+
+    std::atomic<int32_t> m_retry{0};
+    std::atomic<bool> m_firstConnect{true};
+    std::atomic<bool> m_keepAlive{false};
+    std::atomic<int32_t> m_userValue{0};
+    std::atomic<bool> m_manualDisconnect{false};
+
+    // Holding back reads while a dispatch queue is full.
+    mutable std::mutex m_flowMutex;
+    std::condition_variable m_flowChanged;
+    std::vector<TPacketHandler*> m_heldBackBy;
+
+    // Link thread only: the bytes read ahead from the connection.
+    std::vector<uint8_t> m_readBuffer;
+    size_t m_readBegin = 0;
+    size_t m_readEnd = 0;
+
+    std::shared_ptr<TActivitySignals> m_activity;
+    std::unique_ptr<TOnLineThread> m_onLine;
+    std::atomic<bool> m_stopped{false};
+};
+
+} // namespace tradeshell
