@@ -4,6 +4,9 @@
 #include "ModuleCall.h"
 
 #include "messages/MessageBoxes.h"
+#include "net/NetworkService.h"
+#include "net/PacketPool.h"
+#include "net/TCPService.h"
 #include "messages/Utilities.h"
 #include "startup/DebugSink.h"
 #include "startup/Errors.h"
@@ -364,9 +367,15 @@ IFormClass* TModuleService::FindFormClass(const char* name)
     return nullptr;
 }
 
-ITCP_Service* TModuleService::GetLink(const char*) { return nullptr; }
+ITCP_Service* TModuleService::GetLink(const char* kind)
+{
+    return m_network && kind ? m_network->GetLink(kind) : nullptr;
+}
 
-THostItem* TModuleService::GetServerHost(const char*, bool) { return nullptr; }
+THostItem* TModuleService::GetServerHost(const char* kind, bool race)
+{
+    return m_network && kind ? m_network->SelectHost(kind, race) : nullptr;
+}
 
 IInterface* TModuleService::FindModuleLocked(const std::string& name)
 {

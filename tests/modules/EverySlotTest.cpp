@@ -3,6 +3,9 @@
 #include "ModuleTestSupport.h"
 
 #include "messages/Utilities.h"
+#include "net/NetworkService.h"
+#include "net/PacketPool.h"
+#include "net/SocketPacket.h"
 #include "skins/SkinService.h"
 
 #include <dlfcn.h>
@@ -29,6 +32,15 @@ protected:
                                        "</scheme></Skins>");
         skins = std::make_unique<TSkinService>(dir.PathOf("Skins/"), dir.PathOf("Users/"));
         service->SetSkinService(skins.get());
+        // Links are made on demand and never connect here: no module offers a packet size.
+        dir.WriteGbk("Network.xml", "<Network>"
+                                    "<T Kind=\"Trade\" Name=\"交易\"><Host WAY=\"甲\" IP=\"127.0.0.1\" Port=\"7001\"/>"
+                                    "<Host WAY=\"乙\" IP=\"127.0.0.2\" Port=\"7002\"/></T>"
+                                    "<M Kind=\"Market\" Name=\"行情\"><Host WAY=\"丙\" IP=\"127.0.0.1\" Port=\"7101\"/></M>"
+                                    "</Network>");
+        network = std::make_unique<TNetworkService>(&pool);
+        network->Load(dir.PathOf("Network.xml"), service->ConfigHolder(), service->DataStore());
+        service->SetNetworkService(network.get());
         Install(FIXTURE_EVERY_SLOT, "Modules/EverySlot/EverySlot.so");
         ASSERT_TRUE(service->LoadModule(dir.PathOf("Modules/EverySlot/EverySlot.so"), "Dll", false))
             << service->LastError();
@@ -37,8 +49,16 @@ protected:
     std::string Slot(const std::string& name) const { return Store("Slot." + name); }
     bool Command(const char* command) { return service->ExecuteModuleCommand("EverySlot", command, 0); }
 
+    void TearDown() override
+    {
+        if (service) service->SetNetworkService(nullptr);
+        network.reset(); // its links stop before the mailbox goes
+    }
+
     int applicationStandIn = 0, screenStandIn = 0;
     std::unique_ptr<TSkinService> skins;
+    TPacketPool pool;
+    std::unique_ptr<TNetworkService> network;
 };
 
 TEST_F(EverySlotTest, SlotsWithoutWindows)
@@ -62,8 +82,11 @@ TEST_F(EverySlotTest, SlotsWithoutWindows)
         {"RegisterFormClass", "1"},
         {"FindFormClass", "found"},
         {"FindFormClassMissing", "missing"},
-        {"GetLink", "null"},
-        {"GetServerHost", "null"},
+        {"GetLink", "Trade"},
+        {"GetLinkSame", "same"},
+        {"GetLinkMissing", "null"},
+        {"GetServerHost", "127.0.0.1:7001"},
+        {"GetServerHostSingle", "丙"},
         {"Execute", "1"},
         {"ExecuteMissing", "0"},
         {"GetString", "文本"},
