@@ -1,0 +1,375 @@
+#include "DialogWindow.h"
+
+#include "DialogIcons.h"
+#include "PendingMessages.h"
+#include "kit/Colors.h"
+#include "kit/Fonts.h"
+#include "kit/Gradient.h"
+#include "kit/MarkupPainter.h"
+#include "kit/Panels.h"
+#include "messages/Markup.h"
+#include "startup/SysLog.h"
+
+#include <QClipboard>
+#include <QEventLoop>
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPalette>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QVariant>
+
+#include <cmath>
+#include <exception>
+
+namespace tradeshell {
+
+namespace {
+
+constexpr uint32_t kFrameColor = kit::Rgb(77, 140, 196);
+constexpr uint32_t kTitleColor = kit::Rgb(253, 97, 85);
+// Panel1 lies inside two frames of 2 pixels; the form's coordinates below are turned into its own.
+constexpr int kFrameInset = 4;
+constexpr int kButtonWidth = 80;
+constexpr int kButtonHeight = 26;
+constexpr int kButtonBottomGap = 14; // below the buttons, which keep to the form's bottom edge
+constexpr int kOkLeft = 236;
+constexpr int kCancelLeft = 326;
+constexpr int kGrowMargin = 6;       // added when the form grows to its text
+constexpr int kMessageBelowTop = 50; // the form height less img_Msg's height once grown
+constexpr int kGrownTopOffset = 10;
+constexpr int kLineGap = 4;
+constexpr char kModalResult[] = "ModalResult";
+
+const QString kOkCaption = QStringLiteral("确认 (&X)");
+const QString kCancelCaption = QStringLiteral("取消 Esc");
+
+QRect OnPanel(int left, int top, int width, int height)
+{
+    return QRect(left - kFrameInset, top - kFrameInset, width, height);
+}
+
+kit::TGxContainer* MakeContainer(QWidget* parent, const char* name, uint32_t color)
+{
+    auto* container = new kit::TGxContainer(parent);
+    container->setObjectName(QString::fromLatin1(name));
+    container->SetFrameWidth(2);
+    container->SetColor(color);
+    auto* layout = new QVBoxLayout(container);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return container;
+}
+
+kit::TGxPanel* MakePanel1(kit::TGxContainer* parent)
+{
+    auto* panel = new kit::TGxPanel(parent);
+    panel->setObjectName(QStringLiteral("Panel1"));
+    panel->SetBevelOuter(kit::TPanelBevel::bvNone);
+    panel->SetFlated(true);
+    panel->SetColor(kit::kColorWhite);
+    parent->layout()->addWidget(panel);
+    return panel;
+}
+
+kit::TGxPanel* MakeTitlePanel(QWidget* parent)
+{
+    auto* title = new kit::TGxPanel(parent);
+    title->setObjectName(QStringLiteral("pnlTitle"));
+    title->SetVisualStyle(kit::TVisualStyle::vsGradient);
+    title->SetBorderSides(kit::TSides(kit::TSide::sdBottom));
+    title->setGeometry(OnPanel(kFrameInset, kFrameInset, Tfrm_Dialog::kClientWidth - 2 * kFrameInset, 22));
+    return title;
+}
+
+QLabel* MakeTitle(QWidget* parent)
+{
+    auto* title = new QLabel(QStringLiteral("      提示信息"), parent);
+    title->setObjectName(QStringLiteral("lblTitle"));
+    QFont font = title->font();
+    font.setBold(true);
+    title->setFont(font);
+    kit::SetFontColor(*title, kit::ToQColor(kTitleColor));
+    title->setGeometry(parent->rect());
+    return title;
+}
+
+QLabel* MakePicture(QWidget* parent, const QString& name, const QRect& bounds)
+{
+    auto* picture = new QLabel(parent);
+    picture->setObjectName(name);
+    picture->setGeometry(bounds);
+    picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return picture;
+}
+
+std::array<QLabel*, 5> MakeKindImages(QWidget* parent, qreal ratio)
+{
+    std::array<QLabel*, 5> images{};
+    for (int kind = 0; kind < kDialogKindCount; ++kind) {
+        images[size_t(kind)] = MakePicture(parent, QStringLiteral("img_%1").arg(kind),
+                                           OnPanel(24, 40, kDialogIconSize, kDialogIconSize));
+        images[size_t(kind)]->setPixmap(DrawDialogIcon(kind, ratio));
+        images[size_t(kind)]->hide();
+    }
+    return images;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, int left, int32_t result)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    // Enter is the form's: it presses the default button whichever button has the focus.
+    button->setAutoDefault(false);
+    button->setGeometry(OnPanel(left, Tfrm_Dialog::kClientHeight - kButtonBottomGap - kButtonHeight, kButtonWidth,
+                                kButtonHeight));
+    Tfrm_Dialog::SetButtonResult(*button, result);
+    return button;
+}
+
+QFont FormFont()
+{
+    kit::InstallFontSubstitutions();
+    QFont font(QStringLiteral("宋体"));
+    font.setPixelSize(kit::PointsToPixels(9));
+    return font;
+}
+
+} // namespace
+
+Tfrm_Dialog::Tfrm_Dialog(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      GxContainer2(MakeContainer(this, "GxContainer2", kFrameColor)),
+      GxContainer1(MakeContainer(GxContainer2, "GxContainer1", kit::kColorWhite)),
+      Panel1(MakePanel1(GxContainer1)),
+      pnlTitle(MakeTitlePanel(Panel1)),
+      lblTitle(MakeTitle(pnlTitle)),
+      img_Icon(MakePicture(Panel1, QStringLiteral("img_Icon"), OnPanel(24, 40, kDialogIconSize, kDialogIconSize))),
+      img_Kinds(MakeKindImages(Panel1, devicePixelRatioF())),
+      img_Msg(MakePicture(Panel1, QStringLiteral("img_Msg"), OnPanel(80, 29, 329, 81))),
+      bt_OK(MakeButton(Panel1, "bt_OK", kOkCaption, kOkLeft, mrOk)),
+      bt_No(MakeButton(Panel1, "bt_No", kOkCaption, kOkLeft, mrNo)),
+      bt_Cancel(MakeButton(Panel1, "bt_Cancel", kCancelCaption, kCancelLeft, mrCancel)),
+      m_cancelButton(bt_Cancel)
+{
+    GxContainer2->layout()->addWidget(GxContainer1);
+    setObjectName(QStringLiteral("frm_Dialog"));
+    setWindowTitle(QStringLiteral("系统提示"));
+    setFont(FormFont());
+    bt_OK->setDefault(true);
+    bt_No->hide();
+    connect(bt_OK, &QPushButton::clicked, this, [this] { SetModalResult(ButtonResult(*bt_OK)); });
+    connect(bt_No, &QPushButton::clicked, this, [this] { SetModalResult(ButtonResult(*bt_No)); });
+    connect(bt_Cancel, &QPushButton::clicked, this, [this] { SetModalResult(ButtonResult(*bt_Cancel)); });
+    resize(kClientWidth, kClientHeight);
+    LayOut();
+}
+
+Tfrm_Dialog::~Tfrm_Dialog()
+{
+    if (m_modalLoop) m_modalLoop->exit();
+}
+
+void Tfrm_Dialog::SetKind(int32_t kind)
+{
+    m_kind = kind;
+    bt_Cancel->setVisible(kind == dkQuestion);
+    m_cancelButton = bt_Cancel->isHidden() ? bt_OK : bt_Cancel;
+    if (kind >= 0 && kind < kDialogKindCount)
+        img_Icon->setPixmap(img_Kinds[size_t(kind)]->pixmap());
+    else
+        img_Icon->clear();
+}
+
+void Tfrm_Dialog::ArrangeButtons(int32_t buttonSet)
+{
+    switch (buttonSet) {
+    case 3: {
+        const int pitch = bt_Cancel->x() - bt_OK->x();
+        bt_No->move(bt_OK->pos());
+        bt_OK->move(bt_OK->x() - pitch, bt_OK->y());
+        bt_OK->setText(QStringLiteral("是"));
+        SetButtonResult(*bt_OK, mrYes);
+        bt_No->setText(QStringLiteral("否"));
+        SetButtonResult(*bt_No, mrNo);
+        bt_No->show();
+        bt_Cancel->setText(QStringLiteral("取消"));
+        SetButtonResult(*bt_Cancel, mrCancel);
+        break;
+    }
+    case 4:
+        bt_OK->setText(QStringLiteral("是"));
+        SetButtonResult(*bt_OK, mrYes);
+        // "否" keeps the Cancel result, the same as Esc.
+        bt_Cancel->setText(QStringLiteral("否"));
+        break;
+    default:
+        bt_OK->setText(kOkCaption);
+        SetButtonResult(*bt_OK, mrOk);
+        bt_Cancel->setText(kCancelCaption);
+        SetButtonResult(*bt_Cancel, mrCancel);
+        break;
+    }
+}
+
+void Tfrm_Dialog::SetButtonResult(QPushButton& button, int32_t result) { button.setProperty(kModalResult, result); }
+
+int32_t Tfrm_Dialog::ButtonResult(const QPushButton& button) { return button.property(kModalResult).toInt(); }
+
+QPushButton* Tfrm_Dialog::DefaultButton() const { return bt_OK; }
+
+int32_t Tfrm_Dialog::ShowModal()
+{
+    m_modalResult = 0;
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    ProcessPendingMessages();
+    raise();
+    activateWindow();
+    // A button may already have been pressed while the pending messages ran.
+    if (m_modalResult == 0) {
+        QEventLoop loop;
+        m_modalLoop = &loop;
+        loop.exec(QEventLoop::DialogExec);
+        m_modalLoop = nullptr;
+    }
+    hide();
+    return m_modalResult;
+}
+
+void Tfrm_Dialog::SetModalResult(int32_t result)
+{
+    if (result == 0) return;
+    m_modalResult = result;
+    if (m_modalLoop) m_modalLoop->exit();
+}
+
+void Tfrm_Dialog::done(int result)
+{
+    // Closing the window (QDialog's reject) is a Cancel, as on the platform.
+    SetModalResult(result == QDialog::Rejected ? mrCancel : result);
+    // Shown without ShowModal, the box just closes.
+    if (!m_modalLoop) QDialog::done(result);
+}
+
+std::string Tfrm_Dialog::ClipboardText() const
+{
+    const std::string frame(30, '=');
+    return frame + "\r\n" + StripMarkup(m_text) + "\r\n" + frame;
+}
+
+void Tfrm_Dialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    PrepareMessage();
+    CentreOnScreen();
+}
+
+void Tfrm_Dialog::DrawMessage(QPainter& surface, const QRect& area, int& lineCount)
+{
+    kit::DrawDialogMarkup(surface, m_text, area, lineCount);
+}
+
+void Tfrm_Dialog::PrepareMessage()
+{
+    m_lineCount = 1;
+    const qreal ratio = devicePixelRatioF();
+    const int width = img_Msg->width();
+    const QColor ground = kit::ResolveColor(Panel1->Color());
+    QImage surface(int(std::ceil(width * ratio)), int(std::ceil(kSurfaceHeight * ratio)),
+                   QImage::Format_ARGB32_Premultiplied);
+    surface.setDevicePixelRatio(ratio);
+    surface.fill(ground);
+    try {
+        int lineHeight = 0;
+        {
+            QPainter painter(&surface);
+            painter.setRenderHint(QPainter::TextAntialiasing);
+            QFont font(QStringLiteral("微软雅黑"));
+            font.setPixelSize(kit::PointsToPixels(11));
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            DrawMessage(painter, QRect(0, 0, width, kSurfaceHeight), m_lineCount);
+            // The line height in the font the drawing ended with.
+            lineHeight = painter.fontMetrics().height();
+        }
+        const int contentHeight = m_lineCount * (lineHeight + kLineGap);
+        if (contentHeight > img_Msg->height()) {
+            const int formHeight = contentHeight + height() - img_Msg->height() + kGrowMargin;
+            resize(this->width(), formHeight);
+            LayOut();
+            img_Msg->resize(img_Msg->width(), formHeight - kMessageBelowTop);
+            m_topOffset = kGrownTopOffset;
+        } else {
+            m_topOffset = (img_Msg->height() - contentHeight) / 2;
+        }
+        QImage picture(surface.size(), surface.format());
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(ground);
+        {
+            QPainter painter(&picture);
+            painter.drawImage(QPoint(0, m_topOffset), surface);
+        }
+        img_Msg->setPixmap(QPixmap::fromImage(picture));
+    } catch (const std::exception& error) {
+        if (m_log) m_log->Error(std::string("对话框显示失败,原因:") + error.what());
+    }
+}
+
+void Tfrm_Dialog::LayOut()
+{
+    GxContainer2->setGeometry(rect());
+    // The buttons keep to the bottom edge.
+    const int buttonTop = height() - kButtonBottomGap - kButtonHeight - kFrameInset;
+    for (QPushButton* button : {bt_OK, bt_No, bt_Cancel}) button->move(button->x(), buttonTop);
+}
+
+void Tfrm_Dialog::CentreOnScreen()
+{
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->geometry().center() - rect().center());
+}
+
+void Tfrm_Dialog::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    LayOut();
+}
+
+void Tfrm_Dialog::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (event->key() == Qt::Key_C && modifiers == Qt::ControlModifier) {
+        QGuiApplication::clipboard()->setText(QString::fromStdString(ClipboardText()));
+        return;
+    }
+    if (modifiers == Qt::NoModifier) {
+        switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter: DefaultButton()->click(); return;
+        case Qt::Key_Escape: CancelButton()->click(); return;
+        default: break;
+        }
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void Tfrm_Dialog::mousePressEvent(QMouseEvent* event)
+{
+    // Only presses that no control took arrive here: the background, the title, the icon and the
+    // message move the window.
+    if (event->button() == Qt::LeftButton) {
+        kit::StartWindowDrag(*this);
+        return;
+    }
+    QDialog::mousePressEvent(event);
+}
+
+} // namespace tradeshell
