@@ -8,6 +8,7 @@
 #include "startup/SystemConfig.h"
 #include "startup/TickClock.h"
 #include "text/Encoding.h"
+#include "text/TextPosition.h"
 
 #include <openssl/evp.h>
 #include <pugixml.hpp>
@@ -134,22 +135,6 @@ std::string ReadParams(const pugi::xml_node& entry)
     return IsValidUtf8(bytes) ? bytes : Gb18030ToUtf8(bytes);
 }
 
-// Line and column (from 1, in characters) of a byte offset in UTF-8 text.
-void LineAndColumn(const std::string& text, ptrdiff_t offset, int& line, int& column)
-{
-    line = 1;
-    column = 1;
-    size_t end = std::min(size_t(std::max<ptrdiff_t>(offset, 0)), text.size());
-    for (size_t i = 0; i < end; ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            column = 1;
-        } else if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-            ++column;
-        }
-    }
-}
-
 std::string FileMessage(const std::string& path, const std::string& what)
 {
     return "网络配置文件[" + path + "]" + what;
@@ -158,11 +143,7 @@ std::string FileMessage(const std::string& path, const std::string& what)
 std::string FormatErrorMessage(const std::string& path, const std::string& text, ptrdiff_t offset,
                                const char* description)
 {
-    int line, column;
-    LineAndColumn(text, offset, line, column);
-    char where[64];
-    std::snprintf(where, sizeof where, "第%d行第%d列,", line, column);
-    return FileMessage(path, std::string("格式错误:") + where + description);
+    return FileMessage(path, "格式错误:" + LineAndColumnText(text, offset) + description);
 }
 
 // The document of Network.xml, or EShellError in the system's words.

@@ -5,6 +5,7 @@
 #include "startup/Errors.h"
 #include "text/ColorNames.h"
 #include "text/Encoding.h"
+#include "text/TextPosition.h"
 #include "text/IniFile.h"
 
 #include <pugixml.hpp>
@@ -75,29 +76,9 @@ std::string ColorText(uint32_t color)
     return text;
 }
 
-// Line and column (from 1, in characters) of a byte offset in UTF-8 text.
-void LineAndColumn(const std::string& text, ptrdiff_t offset, int& line, int& column)
-{
-    line = 1;
-    column = 1;
-    size_t end = std::min(size_t(std::max<ptrdiff_t>(offset, 0)), text.size());
-    for (size_t i = 0; i < end; ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            column = 1;
-        } else if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-            ++column;
-        }
-    }
-}
-
 std::string FormatError(const std::string& path, const std::string& text, ptrdiff_t offset, const char* description)
 {
-    int line, column;
-    LineAndColumn(text, offset, line, column);
-    char where[64];
-    std::snprintf(where, sizeof where, "第%d行第%d列,", line, column);
-    return "皮肤文件[" + path + "]格式错误:" + where + description;
+    return "皮肤文件[" + path + "]格式错误:" + LineAndColumnText(text, offset) + description;
 }
 
 // The document of Skin.xml; false when there is no such file. Throws EShellError in the system's
