@@ -9,6 +9,7 @@
 #include "messages/Mailbox.h"
 
 #include <tradeshell/base.h>
+#include <tradeshell/helpers.h>
 
 #include <cstdint>
 #include <mutex>
@@ -73,24 +74,10 @@ public:
     // 0 (kResultOk) with the interface, or E_NOINTERFACE (kResultNoInterface) and nullptr.
     int32_t QueryInterface(const TGuid& iid, void** object) override
     {
-        if (!object) return kResultInvalidArgument;
-        *object = nullptr;
-        if (iid == IInterface::IID) {
-            *object = static_cast<IInterface*>(static_cast<First*>(this));
-            return kResultOk;
-        }
-        bool found = ((iid == Interfaces::IID ? (*object = static_cast<Interfaces*>(this), true) : false) || ...);
-        return found ? kResultOk : kResultNoInterface;
+        return QueryInterfaceOf<Interfaces...>(this, iid, object);
     }
     int32_t AddRef() override { return -1; }
     int32_t Release() override { return -1; }
-
-private:
-    template <class T, class...>
-    struct TFirst {
-        using Type = T;
-    };
-    using First = typename TFirst<Interfaces...>::Type;
 };
 
 } // namespace tradeshell

@@ -13,12 +13,14 @@
 #include "startup/TradeDateTime.h"
 #include "startup/Lock.h"
 
+#include <tradeshell/helpers.h>
 #include <tradeshell/tcp.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
@@ -88,24 +90,10 @@ public:
 
     int32_t QueryInterface(const TGuid& iid, void** object) override
     {
-        if (!object) return kResultInvalidArgument;
-        *object = nullptr;
-        if (iid == IInterface::IID) {
-            *object = static_cast<IInterface*>(static_cast<First*>(this));
-            return kResultOk;
-        }
-        bool found = ((iid == Interfaces::IID ? (*object = static_cast<Interfaces*>(this), true) : false) || ...);
-        return found ? kResultOk : kResultNoInterface;
+        return QueryInterfaceOf<Interfaces...>(this, iid, object);
     }
     int32_t AddRef() override { return -1; }
     int32_t Release() override { return -1; }
-
-private:
-    template <class T, class...>
-    struct TFirst {
-        using Type = T;
-    };
-    using First = typename TFirst<Interfaces...>::Type;
 };
 
 // The link's five auto-reset events on one condition variable, so that a caller can wait for any
@@ -133,6 +121,18 @@ private:
     bool m_set[5] = {};
     bool m_closed = false;
 };
+
+// One host's part in a finished connect race, for diagnostic tools.
+struct TRaceHostRecord {
+    int32_t HostIndex = 0;     // in the server entry's Hosts
+    bool Connected = false;    // chosen or not
+    bool Chosen = false;
+    bool Finished = false;     // false: still connecting when the race ended
+    std::string Error;         // the text the link shows for the host; empty when connected
+    std::string Cause;         // the socket's or the proxy's own text behind Error
+    uint32_t Milliseconds = 0; // the connect's duration; the race's for an unfinished one
+};
+using TRaceObserver = std::function<void(const std::vector<TRaceHostRecord>&)>;
 
 class TTCPService : public TInterfaceThread<ITCP_Service>, public IKeepAliveLink {
 public:
@@ -204,6 +204,9 @@ public:
     int32_t WireHeaderLength() const { return m_headerLength.load(); }
     int32_t RetryCount() const { return m_retry.load(); }
     size_t DispatchThreadCount();
+    // Called on the link thread after each connect race with one record per host tried; what it
+    // throws is dropped. Empty: none. Any thread.
+    void SetRaceObserver(TRaceObserver observer);
     // True while the link thread holds back reading because a dispatch queue is full.
     bool ReadingHeldBack() const;
 
@@ -330,6 +333,9 @@ private:
     std::shared_ptr<TActivitySignals> m_activity;
     std::unique_ptr<TOnLineThread> m_onLine;
     std::atomic<bool> m_stopped{false};
+
+    std::mutex m_raceMutex; // guards m_raceObserver
+    TRaceObserver m_raceObserver;
 };
 
 } // namespace tradeshell

@@ -20,6 +20,25 @@
 
 namespace tradeshell {
 
+// QueryInterface of an object that implements the listed interfaces: IInterface::IID gives the first
+// of them, each listed identifier its interface; anything else kResultNoInterface and nullptr.
+template <class First, class... Others, class Object>
+int32_t QueryInterfaceOf(Object* self, const TGuid& iid, void** object)
+{
+    if (!object) return kResultInvalidArgument;
+    *object = nullptr;
+    if (iid == IInterface::IID) {
+        *object = static_cast<IInterface*>(static_cast<First*>(self));
+        return kResultOk;
+    }
+    if (iid == First::IID) {
+        *object = static_cast<First*>(self);
+        return kResultOk;
+    }
+    bool found = ((iid == Others::IID ? (*object = static_cast<Others*>(self), true) : false) || ...);
+    return found ? kResultOk : kResultNoInterface;
+}
+
 // A module object implementing the listed interfaces. It is owned by its library, so AddRef and
 // Release return -1 and change nothing, as for the shell's own service objects:
 //     class TTradeModule final : public TModuleObject<IModule, IModuleFrame, ITCP_RecvNotify> { ... };
@@ -28,15 +47,9 @@ class TModuleObject : public Interfaces... {
 public:
     int32_t QueryInterface(const TGuid& iid, void** object) override
     {
-        if (!object) return kResultInvalidArgument;
-        *object = nullptr;
-        if (iid == IInterface::IID) {
-            *object = static_cast<IInterface*>(static_cast<First*>(this));
-            return kResultOk;
-        }
-        bool found = ((iid == Interfaces::IID ? (*object = static_cast<Interfaces*>(this), true) : false) || ...);
-        if (!found) found = QueryOther(iid, object);
-        return found ? kResultOk : kResultNoInterface;
+        int32_t result = QueryInterfaceOf<Interfaces...>(this, iid, object);
+        if (result == kResultNoInterface && QueryOther(iid, object)) return kResultOk;
+        return result;
     }
     int32_t AddRef() override { return -1; }
     int32_t Release() override { return -1; }
