@@ -55,12 +55,18 @@ std::string TLinkThread::ErrorText() const
     return m_error;
 }
 
+std::string TLinkThread::CauseText() const
+{
+    std::lock_guard guard(m_mutex);
+    return m_cause;
+}
+
 void TLinkThread::Execute()
 {
     if (DebugSinkEnabled()) DebugOutput("SYS TLinkThread ThreadID" + std::to_string(long(gettid())));
     const uint32_t start = GetTickCount();
     std::shared_ptr<TProxyTCPClient> connection;
-    std::string error;
+    std::string error, cause;
     try {
         connection = m_programDir.empty() ? std::make_shared<TProxyTCPClient>(TSocksParam{})
                                           : std::make_shared<TProxyTCPClient>(m_programDir);
@@ -77,14 +83,17 @@ void TLinkThread::Execute()
         connection->Connect(name, port, m_host.ConnectTimeOut);
     } catch (const ESocketError& e) {
         error = e.Kind() == TSocketErrorKind::ConnectTimeout ? kTextTimedOut : kTextNoConnection;
-    } catch (const std::exception&) {
+        cause = e.what();
+    } catch (const std::exception& e) {
         error = kTextNoConnection;
+        cause = e.what();
     }
 
     const bool connected = error.empty() && connection && connection->IsConnected();
+    // The duration first: whoever sees the outcome finds it.
+    m_duration.store(TicksBetween(start, GetTickCount()), std::memory_order_relaxed);
     m_connected.store(connected, std::memory_order_release);
     if (connected) {
-        m_duration.store(TicksBetween(start, GetTickCount()), std::memory_order_relaxed);
         // The ordinal first: whoever sees the counter rise finds an ordinal of this race.
         std::atomic_ref<int32_t>(*m_counters.lastConnected).exchange(m_ordinal);
         std::atomic_ref<int32_t>(*m_counters.connected).fetch_add(1);
@@ -94,6 +103,7 @@ void TLinkThread::Execute()
     }
     std::lock_guard guard(m_mutex);
     m_error = error;
+    m_cause = cause;
     m_done = true;
     m_doneChanged.notify_all();
 }

@@ -42,9 +42,12 @@ public:
     int32_t Ordinal() const { return m_ordinal; }
     int32_t HostIndex() const { return m_hostIndex; }
     bool IsConnected() const { return m_connected.load(std::memory_order_acquire); }
+    // How long the connect took, once it succeeded or failed.
     uint32_t ConnectDuration() const { return m_duration.load(std::memory_order_relaxed); }
     // Empty while connecting and after a success.
     std::string ErrorText() const;
+    // The socket's or the proxy's own text behind ErrorText; empty as ErrorText is.
+    std::string CauseText() const;
 
     // Ends the race for this link and waits for its thread. The chosen link hands its connection
     // over; any other closes it, which also cuts short a connect still in progress.
@@ -68,6 +71,7 @@ private:
     std::condition_variable m_doneChanged;
     std::shared_ptr<TProxyTCPClient> m_connection;
     std::string m_error;
+    std::string m_cause;
     bool m_done = false;
     bool m_finished = false; // Finish ran: a connection made afterwards is closed at once
 

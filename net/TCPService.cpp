@@ -105,6 +105,24 @@ uint16_t HeaderWord(const uint8_t* header, int offset)
 
 TSocketPacket* ShellPacket(ISocketPacket* packet) { return TSocketPacket::FromInterface(packet); }
 
+std::vector<TRaceHostRecord> RaceRecords(const std::vector<std::unique_ptr<TLinkThread>>& links,
+                                         const TLinkThread* chosen, uint32_t raceMs)
+{
+    std::vector<TRaceHostRecord> records;
+    for (const std::unique_ptr<TLinkThread>& link : links) {
+        TRaceHostRecord record;
+        record.HostIndex = link->HostIndex();
+        record.Connected = link->IsConnected();
+        record.Chosen = link.get() == chosen;
+        record.Error = link->ErrorText();
+        record.Cause = link->CauseText();
+        record.Finished = record.Connected || !record.Error.empty();
+        record.Milliseconds = record.Finished ? link->ConnectDuration() : raceMs;
+        records.push_back(std::move(record));
+    }
+    return records;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -401,8 +419,10 @@ void TTCPService::RequestStatusBarError(const std::string& text)
     TMailbox* mailbox = Mailbox();
     const TMailHandle window = m_network ? m_network->MainWindow() : 0;
     if (!mailbox || window == 0) return;
+    // As every text to the main window: wParam is the address of a pointer to the text.
     mailbox->PostTask([window, text] {
-        if (TMailbox* box = Mailbox()) box->Send(window, kMsgStatusText, reinterpret_cast<intptr_t>(text.c_str()), kStatusError);
+        const char* pointer = text.c_str();
+        if (TMailbox* box = Mailbox()) box->Send(window, kMsgStatusText, reinterpret_cast<intptr_t>(&pointer), kStatusError);
     });
 }
 
@@ -746,8 +766,28 @@ void TTCPService::RunConnectAttempt()
             limitReached = true;
         }
     }
+    TRaceObserver observer;
+    {
+        std::lock_guard guard(m_raceMutex);
+        observer = m_raceObserver;
+    }
+    std::vector<TRaceHostRecord> race;
+    if (observer) race = RaceRecords(links, chosen, TicksBetween(start, GetTickCount()));
     ReleaseLinks(links, chosen);
     if (!limitReached) PostActivity(0);
+    if (observer) {
+        try {
+            observer(race);
+        } catch (...) {
+            // A diagnostic never changes what the link does.
+        }
+    }
+}
+
+void TTCPService::SetRaceObserver(TRaceObserver observer)
+{
+    std::lock_guard guard(m_raceMutex);
+    m_raceObserver = std::move(observer);
 }
 
 TLinkThread* TTCPService::ChooseLink(const std::vector<std::unique_ptr<TLinkThread>>& links, int32_t connected)

@@ -180,7 +180,8 @@ public:
     intptr_t HandleMessage(uint32_t message, intptr_t wParam, intptr_t lParam) override
     {
         TMessage m{message, wParam, lParam, {}};
-        if (message == 0x600 && wParam) m.text = reinterpret_cast<const char*>(wParam);
+        // wParam is the address of a pointer to the text, as for every text to the main window.
+        if (message == 0x600 && wParam) m.text = *reinterpret_cast<const char* const*>(wParam);
         messages.push_back(m);
         if (onMessage) onMessage(m);
         return 0;
