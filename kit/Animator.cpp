@@ -57,7 +57,9 @@ void TGxAnimator::paintEvent(QPaintEvent*)
     if (m_frames.isEmpty()) return;
     QPainter painter(this);
     const QPixmap& frame = m_frames[m_frameIndex];
-    painter.drawPixmap((width() - frame.width()) / 2, (height() - frame.height()) / 2, frame);
+    // In logical pixels: a frame of a ratio-2 strip has twice as many device pixels.
+    const QSizeF size = frame.deviceIndependentSize();
+    painter.drawPixmap(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), frame);
 }
 
 void TGxAnimator::mouseReleaseEvent(QMouseEvent* event)
