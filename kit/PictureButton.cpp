@@ -35,8 +35,12 @@ void DrawNineSlice(QPainter& painter, const QRect& target, const QPixmap& source
         painter.drawPixmap(target, source, from);
         return;
     }
-    const QMargins margins(corner, corner, corner, corner);
-    qDrawBorderPixmap(&painter, target, margins, source, from, margins);
+    // The target's margins are logical pixels, the source's are pixels of the picture, which has
+    // devicePixelRatio of them per logical pixel.
+    const int sourceCorner = std::max(1, int(corner * source.devicePixelRatio() + 0.5));
+    const QMargins targetMargins(corner, corner, corner, corner);
+    const QMargins sourceMargins(sourceCorner, sourceCorner, sourceCorner, sourceCorner);
+    qDrawBorderPixmap(&painter, target, targetMargins, source, from, sourceMargins);
 }
 
 TGxPictureButton::TGxPictureButton(QWidget* parent)
