@@ -2,6 +2,7 @@
 
 #include "net/SocketPacket.h"
 
+#include <algorithm>
 #include <bit>
 #include <mutex>
 
@@ -100,7 +101,8 @@ TSocketPacket* TPacketPool::GetPacket(int32_t bodySize)
     created.reserve(kGrowBy);
     for (int32_t i = 0; i < kGrowBy; ++i) created.push_back(std::make_unique<TSocketPacket>(bodySize, 0));
     const size_t first = m_packets.size();
-    m_packets.reserve(first + kGrowBy);
+    // Geometric growth: reserving exactly ten more each time would copy the whole list at every step.
+    if (m_packets.capacity() < first + kGrowBy) m_packets.reserve(std::max(first + kGrowBy, 2 * m_packets.capacity()));
     m_free.Grow(first + kGrowBy);
     // Nothing below throws: the packets are either all in the list or all freed again.
     for (auto& packet : created) {

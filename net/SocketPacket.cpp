@@ -74,7 +74,8 @@ int32_t TSocketPacket::Release()
     return m_useCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
 }
 
-void TSocketPacket::Touch() { m_lastAccess.store(GetTickCount(), std::memory_order_relaxed); }
+// The last access is statistics only: the coarse tick is enough and costs little on hot paths.
+void TSocketPacket::Touch() { m_lastAccess.store(GetCoarseTickCount(), std::memory_order_relaxed); }
 
 int32_t TSocketPacket::Read(void* buffer, int32_t count)
 {

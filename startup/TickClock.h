@@ -9,6 +9,10 @@ namespace tradeshell {
 
 uint32_t GetTickCount() noexcept;
 
+// The same tick read from the coarse clock (a few milliseconds of resolution, a fraction of the
+// cost), for statistics such as a packet's last access.
+uint32_t GetCoarseTickCount() noexcept;
+
 // Milliseconds from `since` to `now` in unsigned 32-bit arithmetic.
 inline uint32_t TicksBetween(uint32_t since, uint32_t now) noexcept { return now - since; }
 

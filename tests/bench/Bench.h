@@ -5,5 +5,6 @@ namespace tradeshell::bench {
 
 void RunLogBenchmarks();
 void RunPoolBenchmarks();
+void RunLinkBenchmarks();
 
 } // namespace tradeshell::bench
