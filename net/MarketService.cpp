@@ -67,15 +67,22 @@ TSocketPacket* TMarketService::ReadPacket(TProxyTCPClient& connection)
     uint16_t bodySize;
     std::memcpy(&bodySize, header + kHdrDataSize, 2);
     TSocketPacket* packet = Pool().GetPacket(bodySize);
-    std::memcpy(packet->HeaderPtr(), header, size_t(std::clamp(WireHeaderLength(), 1, kPacketHeaderSize)));
+    std::memcpy(packet->HeaderData(), header, size_t(std::clamp(WireHeaderLength(), 1, kPacketHeaderSize)));
     try {
-        ReadBytes(connection, packet->BodyPtr(), bodySize);
+        ReadBytes(connection, packet->BodyData(), bodySize);
     } catch (...) {
         packet->Release();
         throw;
     }
-    TracePacketHeader(kTraceMarketRead, Entry(), packet->HeaderPtr());
+    TracePacketHeader(kTraceMarketRead, Entry(), packet->HeaderData());
     return packet;
+}
+
+size_t TMarketService::CompleteWireSize(const uint8_t* data, size_t available) const
+{
+    if (available < size_t(kWireHeaderSize)) return 0;
+    const size_t total = size_t(kWireHeaderSize) + uint16_t(data[0] | data[1] << 8);
+    return available >= total ? total : 0;
 }
 
 void TMarketService::WritePacket(TProxyTCPClient& connection, ISocketPacket& packet)

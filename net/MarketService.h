@@ -4,6 +4,7 @@
 
 #include "net/TCPService.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace tradeshell {
@@ -27,6 +28,7 @@ public:
 protected:
     TSocketPacket* ReadPacket(TProxyTCPClient& connection) override;
     void WritePacket(TProxyTCPClient& connection, ISocketPacket& packet) override;
+    size_t CompleteWireSize(const uint8_t* data, size_t available) const override;
 };
 
 } // namespace tradeshell

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
@@ -53,6 +54,9 @@ void ReleaseGuarded(IInterface* object)
 struct TPacketHandler::TBatch {
     std::vector<TQueued> packets;
     size_t next = 0;   // the first packet the GUI thread has not taken
+    // Dispatched on the GUI thread and not yet released: given back together at the batch's end.
+    std::vector<TSocketPacket*> dispatched;
+    size_t dispatchedBytes = 0;
     std::string error; // what went wrong on the GUI thread outside the module calls
 };
 
@@ -236,20 +240,39 @@ void TPacketHandler::CompactItems()
 
 void TPacketHandler::Enqueue(TSocketPacket* packet)
 {
-    if (!packet) return;
-    packet->AddRef();
-    const size_t bytes = size_t(std::max(packet->BodySize(), 0));
+    if (packet) EnqueueAll(&packet, 1);
+}
+
+void TPacketHandler::EnqueueAll(TSocketPacket* const* packets, size_t count)
+{
+    TQueued local[256]; // a link delivers at most this many at once
+    std::vector<TQueued> many;
+    TQueued* entries = local;
+    if (count > std::size(local)) {
+        many.resize(count);
+        entries = many.data();
+    }
+    size_t n = 0, bytes = 0;
+    for (size_t i = 0; i < count; ++i) {
+        TSocketPacket* packet = packets[i];
+        if (!packet) continue;
+        packet->AddRef();
+        entries[n] = {packet, size_t(std::max(packet->BodySize(), 0))};
+        bytes += entries[n].bytes;
+        ++n;
+    }
+    if (n == 0) return;
     std::string startError;
     {
         std::lock_guard lock(m_queueMutex);
         if (m_terminated.load(std::memory_order_relaxed)) {
-            packet->Release();
+            for (size_t i = 0; i < n; ++i) entries[i].packet->Release();
             return;
         }
-        m_queue.push_back({packet, bytes});
-        const size_t count = m_pendingCount.fetch_add(1, std::memory_order_acq_rel) + 1;
+        m_queue.insert(m_queue.end(), entries, entries + n);
+        const size_t queued = m_pendingCount.fetch_add(n, std::memory_order_acq_rel) + n;
         const size_t total = m_pendingBytes.fetch_add(bytes, std::memory_order_acq_rel) + bytes;
-        if (count >= kHighWater || total >= kHighWaterBytes) m_aboveHighWater.store(true, std::memory_order_release);
+        if (queued >= kHighWater || total >= kHighWaterBytes) m_aboveHighWater.store(true, std::memory_order_release);
         if (!m_started) {
             try {
                 m_thread = std::thread([this] { Run(); });
@@ -278,6 +301,7 @@ void TPacketHandler::Run()
 
     TBatch batch;
     batch.packets.reserve(kMaxBatch);
+    batch.dispatched.reserve(kMaxBatch);
     for (;;) {
         {
             std::unique_lock lock(m_queueMutex);
@@ -306,17 +330,16 @@ bool TPacketHandler::TakeBatch(TBatch& batch)
     batch.error.clear();
     std::lock_guard lock(m_queueMutex);
     if (m_terminated.load(std::memory_order_relaxed)) return false;
-    while (!m_queue.empty() && batch.packets.size() < kMaxBatch) {
-        batch.packets.push_back(m_queue.front());
-        m_queue.pop_front();
-    }
+    const auto end = m_queue.begin() + std::ptrdiff_t(std::min(m_queue.size(), kMaxBatch));
+    batch.packets.assign(m_queue.begin(), end);
+    m_queue.erase(m_queue.begin(), end);
     return !batch.packets.empty();
 }
 
 void TPacketHandler::PutBack(TBatch& batch)
 {
     std::lock_guard lock(m_queueMutex);
-    for (size_t i = batch.packets.size(); i-- > batch.next;) m_queue.push_front(batch.packets[i]);
+    m_queue.insert(m_queue.begin(), batch.packets.begin() + std::ptrdiff_t(batch.next), batch.packets.end());
     batch.packets.resize(batch.next);
 }
 
@@ -395,33 +418,28 @@ void TPacketHandler::LogFamilyError(const std::string& text)
 
 void TPacketHandler::RunBatch(TBatch& batch)
 {
+    batch.dispatched.clear();
+    batch.dispatchedBytes = 0;
     try {
+        // Held for the whole batch so that each packet's dispatch re-enters it without waiting.
+        std::lock_guard lock(m_notifyLock);
         while (batch.next < batch.packets.size() && !m_terminated.load(std::memory_order_acquire)) {
             const TQueued entry = batch.packets[batch.next++];
-            DispatchOne(entry.packet, entry.bytes);
+            DispatchOne(batch, entry.packet, entry.bytes);
         }
     } catch (const std::exception& e) {
         batch.error = e.what();
     } catch (...) {
         batch.error = "unknown exception";
     }
+    FinishDispatched(batch);
 }
 
-void TPacketHandler::DispatchOne(TSocketPacket* packet, size_t bytes)
+void TPacketHandler::DispatchOne(TBatch& batch, TSocketPacket* packet, size_t bytes)
 {
-    // The dispatch reference goes and the backlog shrinks whatever happens in between.
-    struct TDone {
-        TPacketHandler& handler;
-        TSocketPacket* packet;
-        size_t bytes;
-        ~TDone()
-        {
-            packet->Release();
-            handler.m_pendingBytes.fetch_sub(bytes, std::memory_order_acq_rel);
-            handler.m_pendingCount.fetch_sub(1, std::memory_order_acq_rel);
-        }
-    } done{*this, packet, bytes};
-
+    // Counted as dispatched whatever happens in between.
+    batch.dispatched.push_back(packet);
+    batch.dispatchedBytes += bytes;
     if (m_entry) {
         std::atomic_ref<int32_t>(m_entry->PacketsDispatched).fetch_add(1, std::memory_order_relaxed);
         std::atomic_ref<int32_t>(m_entry->BytesDispatched).fetch_add(int32_t(bytes), std::memory_order_relaxed);
@@ -429,11 +447,22 @@ void TPacketHandler::DispatchOne(TSocketPacket* packet, size_t bytes)
     Dispatch(packet);
 }
 
+void TPacketHandler::FinishDispatched(TBatch& batch)
+{
+    const size_t count = batch.dispatched.size();
+    if (count == 0) return;
+    TSocketPacket::ReleaseAll(batch.dispatched.data(), count);
+    m_pendingBytes.fetch_sub(batch.dispatchedBytes, std::memory_order_acq_rel);
+    m_pendingCount.fetch_sub(count, std::memory_order_acq_rel);
+    batch.dispatched.clear();
+    batch.dispatchedBytes = 0;
+}
+
 void TPacketHandler::Dispatch(TSocketPacket* packet)
 {
     std::lock_guard lock(m_notifyLock);
     TWalk walk(*this);
-    const uint16_t id = packet->GetProtocolID();
+    const uint16_t id = packet->ProtocolID();
     // Items a callback adds are not called for this packet.
     const size_t end = m_items.size();
     if (packet->IsLocal()) {

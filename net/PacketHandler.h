@@ -55,8 +55,9 @@ public:
     static constexpr size_t kHighWater = 20000, kLowWater = 5000;
     static constexpr size_t kHighWaterBytes = size_t(64) << 20, kLowWaterBytes = size_t(16) << 20;
     // Packets handed to the GUI thread in one blocking hand-over: enough to make the hand-over's
-    // cost vanish, few enough that the GUI thread gets back to its other work between batches.
-    static constexpr size_t kMaxBatch = 256;
+    // cost (two thread wake-ups) vanish, few enough that the GUI thread gets back to its other
+    // work between batches (a batch of small packets takes about a millisecond).
+    static constexpr size_t kMaxBatch = 4096;
 
     // Any thread. entry (the link's server entry, for its name and counters) and log may be null.
     // Constructed on the GUI thread, the GUI-side receiver is registered at once; otherwise the
@@ -81,6 +82,8 @@ public:
     // Link thread: queues the packet (taking a reference of its own) and wakes the dispatch thread,
     // starting it on the first packet. Never waits for the modules.
     void Enqueue(TSocketPacket* packet);
+    // Enqueue for each packet in order, under one lock and with one wake-up.
+    void EnqueueAll(TSocketPacket* const* packets, size_t count);
 
     // Packets enqueued and not yet dispatched.
     size_t QueuedCount() const { return m_pendingCount.load(std::memory_order_acquire); }
@@ -116,7 +119,9 @@ private:
 
     // GUI thread.
     void RunBatch(TBatch& batch);
-    void DispatchOne(TSocketPacket* packet, size_t bytes);
+    void DispatchOne(TBatch& batch, TSocketPacket* packet, size_t bytes);
+    // The dispatch references of the batch's dispatched packets go, and the backlog shrinks.
+    void FinishDispatched(TBatch& batch);
     void Dispatch(TSocketPacket* packet);
     void CallNormalItems(uint16_t id, TSocketPacket* packet, size_t end);
 

@@ -79,9 +79,24 @@ void TFreeSlotBitmap::Clear()
 
 TPacketPool::~TPacketPool() { Clear(); }
 
+void TPacketPool::TakeReturned()
+{
+    if (!m_hasReturned.load(std::memory_order_acquire)) return;
+    m_returnedSpare.clear();
+    {
+        std::lock_guard guard(m_returnLock);
+        m_returned.swap(m_returnedSpare);
+        m_hasReturned.store(false, std::memory_order_relaxed);
+    }
+    // A slot noted twice, or taken again meanwhile, is harmless: TryAcquire decides.
+    for (uint32_t slot : m_returnedSpare)
+        if (slot < m_packets.size()) m_free.Insert(slot);
+}
+
 TSocketPacket* TPacketPool::GetPacket(int32_t bodySize)
 {
     std::lock_guard guard(m_lock);
+    TakeReturned();
     for (size_t slot; (slot = m_free.TakeLowest()) != TFreeSlotBitmap::npos;) {
         TSocketPacket& packet = *m_packets[slot];
         // Someone outside the pool took it; its last Release frees the slot again.
@@ -118,10 +133,26 @@ TSocketPacket* TPacketPool::GetPacket(int32_t bodySize)
 
 int32_t TPacketPool::ReleasePacket(TSocketPacket& packet)
 {
-    std::lock_guard guard(m_lock);
+    std::lock_guard guard(m_returnLock);
     const int32_t left = packet.m_useCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
-    if (left == 0 && packet.m_pool.load(std::memory_order_relaxed) == this) m_free.Insert(packet.m_poolIndex);
+    if (left == 0 && packet.m_pool.load(std::memory_order_relaxed) == this) {
+        m_returned.push_back(packet.m_poolIndex);
+        m_hasReturned.store(true, std::memory_order_release);
+    }
     return left;
+}
+
+void TPacketPool::ReleasePackets(TSocketPacket* const* packets, size_t count)
+{
+    std::lock_guard guard(m_returnLock);
+    for (size_t i = 0; i < count; ++i) {
+        TSocketPacket& packet = *packets[i];
+        const int32_t left = packet.m_useCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
+        if (left == 0 && packet.m_pool.load(std::memory_order_relaxed) == this) {
+            m_returned.push_back(packet.m_poolIndex);
+            m_hasReturned.store(true, std::memory_order_release);
+        }
+    }
 }
 
 void TPacketPool::RecyclePacket(TSocketPacket& packet)
@@ -134,6 +165,11 @@ void TPacketPool::RecyclePacket(TSocketPacket& packet)
 void TPacketPool::Clear()
 {
     std::lock_guard guard(m_lock);
+    // No release may count down while the packets are sorted into freed and kept.
+    std::lock_guard returnGuard(m_returnLock);
+    m_returned.clear();
+    m_returnedSpare.clear();
+    m_hasReturned.store(false, std::memory_order_relaxed);
     for (auto& packet : m_packets) {
         if (packet->UseCount() == 0) {
             packet.reset();

@@ -7,9 +7,11 @@
 
 #include "startup/Lock.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace tradeshell {
@@ -63,13 +65,25 @@ private:
     friend class TSocketPacket;
 
     // The last reference of a tracked packet goes away: use count - 1, and at 0 the slot is free.
+    // Takes only the return lock, so that a release never waits for a GetPacket in progress.
     int32_t ReleasePacket(TSocketPacket& packet);
+    // ReleasePacket for each packet, under one return lock.
+    void ReleasePackets(TSocketPacket* const* packets, size_t count);
+    // Under m_lock: the slots released since the last call join the free set.
+    void TakeReturned();
     // Use count 0 and the slot free, whatever the count was.
     void RecyclePacket(TSocketPacket& packet);
 
     TLock m_lock;
     std::vector<std::unique_ptr<TSocketPacket>> m_packets; // creation order
     TFreeSlotBitmap m_free; // slots whose packet was released; TryAcquire has the last word
+
+    // Taken after m_lock when both are needed. Releases to 0 only note their slot here; GetPacket
+    // moves the slots into m_free before it looks, so the oldest free packet still comes first.
+    std::mutex m_returnLock;
+    std::vector<uint32_t> m_returned;
+    std::vector<uint32_t> m_returnedSpare; // under m_lock: the list swapped out last time
+    std::atomic<bool> m_hasReturned{false};
 };
 
 } // namespace tradeshell

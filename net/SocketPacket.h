@@ -9,6 +9,7 @@
 #include <tradeshell/packet.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -56,9 +57,19 @@ public:
     void SetProtocolID(uint16_t id) override;
     void CopyFrom(ISocketPacket* source) override;
 
+    // The shell's own hot paths: like HeaderPtr, BodyPtr and GetProtocolID, without refreshing the
+    // last access, which the packet's pool hand-out already set.
+    uint8_t* HeaderData() { return m_storage.data(); }
+    uint8_t* BodyData() { return m_storage.data() + m_headerSize; }
+    void Rewind() { m_position = 0; } // Seek(0, kSeekFromBody), which always succeeds
+    uint16_t ProtocolID() const { return uint16_t(m_storage[kHdrProtocolID] << 8 | m_storage[kHdrProtocolID + 1]); }
+
     // Resets the header to its initial values over a zeroed body; a negative size counts as 0.
     // Throws std::bad_alloc when the body cannot be allocated.
     void Initialise(int32_t bodySize, uint16_t protocolId);
+    // Release for each packet in order; the packets of one pool that become free go back to it
+    // under one lock.
+    static void ReleaseAll(TSocketPacket* const* packets, size_t count);
     // Takes a free packet: use count 0 -> 1 in one compare-and-exchange.
     bool TryAcquire();
     // Forced return to the pool whatever the use count: Initialise(0, 0), then use count 0.

@@ -35,6 +35,9 @@ constexpr int32_t kStepMs = 50;
 // Reads ahead this much; a body at least kDirectRead long goes straight into its packet.
 constexpr size_t kReadBufferSize = 64 * 1024;
 constexpr size_t kDirectRead = 4096;
+// Packets of one read delivered at once: with the dispatch queue's hand-over batch, a queue over
+// its high-water mark stops the reader within this many packets.
+constexpr size_t kCollectMax = 256;
 // Main-window status text as an error.
 constexpr intptr_t kStatusError = 1;
 
@@ -249,6 +252,7 @@ TTCPService::TTCPService(TNetworkService* network, TPacketPool* pool, TServerIte
       m_pool(pool), m_entry(entry), m_log(log), m_readBuffer(kReadBufferSize),
       m_activity(std::make_shared<TActivitySignals>())
 {
+    m_collected.reserve(kCollectMax);
     const uint32_t past = GetTickCount() - 10000;
     Flag(m_entry->LinkExists).store(true);
     Flag(m_entry->Connected).store(false);
@@ -628,6 +632,7 @@ void TTCPService::OnDisconnected(uint64_t generation)
         m_disconnectSeen = true;
         connection = m_connection;
     }
+    m_disconnects.fetch_add(1, std::memory_order_acq_rel);
     m_events.Set(TLinkEvent::Disconnected);
     m_events.Reset(TLinkEvent::Connected);
     Flag(m_entry->Connected).store(false);
@@ -883,27 +888,68 @@ TSocketPacket* TTCPService::ReadPacket(TProxyTCPClient& connection)
     std::swap(header[0], header[1]); // the wire's big-endian DataSize in the machine's order
     const uint16_t bodySize = HeaderWord(header, kHdrDataSize);
     TSocketPacket* packet = m_pool->GetPacket(bodySize);
-    std::memcpy(packet->HeaderPtr(), header, length);
+    std::memcpy(packet->HeaderData(), header, length);
     try {
-        ReadBytes(connection, packet->BodyPtr(), bodySize);
+        ReadBytes(connection, packet->BodyData(), bodySize);
     } catch (...) {
         packet->Release();
         throw;
     }
-    TracePacketHeader(kTraceTradeRead, *m_entry, packet->HeaderPtr());
+    TracePacketHeader(kTraceTradeRead, *m_entry, packet->HeaderData());
     return packet;
+}
+
+size_t TTCPService::CompleteWireSize(const uint8_t* data, size_t available) const
+{
+    const size_t length = size_t(std::clamp(m_headerLength.load(), 1, kPacketHeaderSize));
+    if (available < length) return 0;
+    uint8_t header[kPacketHeaderSize] = {};
+    std::memcpy(header, data, length);
+    std::swap(header[0], header[1]);
+    const size_t total = length + HeaderWord(header, kHdrDataSize);
+    return available >= total ? total : 0;
+}
+
+bool TTCPService::PacketBuffered() const
+{
+    return m_readEnd > m_readBegin &&
+           CompleteWireSize(m_readBuffer.data() + m_readBegin, m_readEnd - m_readBegin) != 0;
 }
 
 void TTCPService::ReceiveOne(TProxyTCPClient& connection)
 {
     WaitWhileHeldBack();
     if (Terminated() || !connection.IsConnected()) return;
-    ProcessReceived(ReadPacket(connection));
+    // The packets already whole in the read buffer go through one after the other, and are
+    // delivered together; a hold-back, a disconnect or the end of the link ends the run.
+    const uint64_t disconnects = m_disconnects.load(std::memory_order_acquire);
+    m_holdBackRaised.store(false, std::memory_order_relaxed);
+    m_collecting = true;
+    try {
+        do {
+            ProcessReceived(ReadPacket(connection));
+            if (m_collected.size() >= kCollectMax) FlushCollected();
+        } while (!m_holdBackRaised.load(std::memory_order_acquire) && !Terminated() &&
+                 m_disconnects.load(std::memory_order_acquire) == disconnects && PacketBuffered());
+    } catch (...) {
+        m_collecting = false;
+        FlushCollected();
+        throw;
+    }
+    m_collecting = false;
+    FlushCollected();
+}
+
+void TTCPService::FlushCollected()
+{
+    if (m_collected.empty()) return;
+    DeliverAll(m_collected.data(), m_collected.size());
+    m_collected.clear();
 }
 
 void TTCPService::ProcessReceived(TSocketPacket* packet)
 {
-    const uint16_t id = packet->GetProtocolID();
+    const uint16_t id = packet->ProtocolID();
     // Every part of the awaited answer renews the time the waiter allows.
     if (m_awaitedIdSeen.load() == int32_t(id)) m_budget.store(m_entry->ReadTimeOut / kStepMs);
 
@@ -958,8 +1004,8 @@ void TTCPService::AddToBuffers(TSocketPacket* packet)
             buffer.discarding = false;
         }
 
-        const uint16_t id = packet->GetProtocolID();
-        const uint8_t more = packet->HeaderPtr()[kHdrMoreFollows];
+        const uint16_t id = packet->ProtocolID();
+        const uint8_t more = packet->HeaderData()[kHdrMoreFollows];
         auto cutToRecords = [packet](int32_t recordSize) {
             if (recordSize > 0) packet->SetSize(packet->BodySize() / recordSize * recordSize);
         };
@@ -1030,15 +1076,22 @@ void TTCPService::AddToBuffers(TSocketPacket* packet)
         if (owned) owned->Release();
         return;
     }
-    if (deliver) Deliver(deliver);
+    if (!deliver) return;
+    // Room for kCollectMax was reserved, and ReceiveOne flushes at that mark.
+    if (m_collecting && m_collected.size() < m_collected.capacity())
+        m_collected.push_back(deliver);
+    else
+        Deliver(deliver);
 }
 
-void TTCPService::Deliver(TSocketPacket* packet)
+void TTCPService::DeliverAll(TSocketPacket* const* packets, size_t count)
 {
-    packet->Seek(0, kSeekFromBody);
+    for (size_t i = 0; i < count; ++i) packets[i]->Rewind();
     {
         std::lock_guard guard(m_waitMutex);
-        if (m_waiting && packet->GetProtocolID() == m_awaitedId) {
+        for (size_t i = 0; i < count && m_waiting; ++i) {
+            TSocketPacket* packet = packets[i];
+            if (packet->ProtocolID() != m_awaitedId) continue;
             m_waiting = false;
             DropAnswer();
             packet->AddRef();
@@ -1047,7 +1100,37 @@ void TTCPService::Deliver(TSocketPacket* packet)
         }
     }
     {
-        const uint8_t family = packet->HeaderPtr()[kHdrProtocolID];
+        std::lock_guard guard(m_dispatchLock);
+        TSocketPacket* family[kCollectMax];
+        for (const std::unique_ptr<TPacketHandler>& handler : m_handlers) {
+            for (size_t begin = 0; begin < count;) {
+                size_t n = 0;
+                for (; begin < count && n < kCollectMax; ++begin)
+                    if (packets[begin]->HeaderData()[kHdrProtocolID] == handler->Family()) family[n++] = packets[begin];
+                if (n == 0) continue;
+                handler->EnqueueAll(family, n);
+                if (handler->AboveHighWater()) HoldBackFor(handler.get());
+            }
+        }
+    }
+    TSocketPacket::ReleaseAll(packets, count);
+}
+
+void TTCPService::Deliver(TSocketPacket* packet)
+{
+    packet->Seek(0, kSeekFromBody);
+    {
+        std::lock_guard guard(m_waitMutex);
+        if (m_waiting && packet->ProtocolID() == m_awaitedId) {
+            m_waiting = false;
+            DropAnswer();
+            packet->AddRef();
+            m_answer = packet;
+            m_events.Set(TLinkEvent::AnswerArrived);
+        }
+    }
+    {
+        const uint8_t family = packet->HeaderData()[kHdrProtocolID];
         std::lock_guard guard(m_dispatchLock);
         for (const std::unique_ptr<TPacketHandler>& handler : m_handlers) {
             if (handler->Family() != family) continue;
@@ -1078,6 +1161,7 @@ void TTCPService::InjectPacket(ISocketPacket* packet)
 
 void TTCPService::HoldBackFor(TPacketHandler* handler)
 {
+    m_holdBackRaised.store(true, std::memory_order_release);
     std::lock_guard guard(m_flowMutex);
     if (std::find(m_heldBackBy.begin(), m_heldBackBy.end(), handler) == m_heldBackBy.end())
         m_heldBackBy.push_back(handler);

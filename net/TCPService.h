@@ -217,6 +217,9 @@ protected:
     virtual TSocketPacket* ReadPacket(TProxyTCPClient& connection);
     // Writes one packet as one buffer.
     virtual void WritePacket(TProxyTCPClient& connection, ISocketPacket& packet);
+    // The wire length of the packet that starts at data when all of it is among the available
+    // bytes, else 0. Agrees with ReadPacket's framing.
+    virtual size_t CompleteWireSize(const uint8_t* data, size_t available) const;
 
     // For ReadPacket: exactly size bytes from the connection, through the link's read buffer.
     void ReadBytes(TProxyTCPClient& connection, void* buffer, size_t size);
@@ -259,6 +262,10 @@ private:
     void InstallConnection(const std::shared_ptr<TProxyTCPClient>& connection);
     void SendLoginPackets();
     void ReceiveOne(TProxyTCPClient& connection);
+    // A whole packet waits in the read buffer, so reading it needs no receive.
+    bool PacketBuffered() const;
+    // Delivers what ReceiveOne collected.
+    void FlushCollected();
     void ProcessReceived(TSocketPacket* packet);
     void AddToBuffers(TSocketPacket* packet);
     void HandleReadFailure(const std::string& text, bool connectionError);
@@ -267,6 +274,9 @@ private:
     // Any thread.
     void OnDisconnected(uint64_t generation);
     void Deliver(TSocketPacket* packet);
+    // Deliver for each packet in order, taking the wait and dispatch locks once; takes over the
+    // packets' references.
+    void DeliverAll(TSocketPacket* const* packets, size_t count);
     bool SendPacket(ISocketPacket* packet, bool login);
     int32_t AskRecordSize(uint16_t id, bool throwOnFailure);
     void PostActivity(int event);
@@ -287,6 +297,7 @@ private:
     std::shared_ptr<TProxyTCPClient> m_connection;
     uint64_t m_generation = 0;     // of m_connection, for its disconnect notice
     bool m_disconnectSeen = false; // the notice of this generation ran
+    std::atomic<uint64_t> m_disconnects{0}; // disconnect notices so far, for the reader's batches
 
     TLock m_dispatchLock; // guards m_handlers
     std::vector<std::unique_ptr<TPacketHandler>> m_handlers;
@@ -324,11 +335,16 @@ private:
     mutable std::mutex m_flowMutex;
     std::condition_variable m_flowChanged;
     std::vector<TPacketHandler*> m_heldBackBy;
+    std::atomic<bool> m_holdBackRaised{false}; // a queue asked to hold back since the reader last looked
 
     // Link thread only: the bytes read ahead from the connection.
     std::vector<uint8_t> m_readBuffer;
     size_t m_readBegin = 0;
     size_t m_readEnd = 0;
+    // Link thread only: packets ReceiveOne has passed through the filters and joins, to be
+    // delivered together.
+    bool m_collecting = false;
+    std::vector<TSocketPacket*> m_collected;
 
     std::shared_ptr<TActivitySignals> m_activity;
     std::unique_ptr<TOnLineThread> m_onLine;
