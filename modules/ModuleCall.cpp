@@ -8,18 +8,15 @@
 
 namespace tradeshell {
 
-namespace {
-
-// The report slot of the calling thread's innermost guarded call.
-thread_local std::optional<TModuleFailure> t_report;
-thread_local bool t_inCall = false;
-
-} // namespace
+namespace detail {
+constinit thread_local TFailureScope* t_currentFailureScope = nullptr;
+} // namespace detail
 
 bool RecordModuleFailure(const char* className, const char* message)
 {
-    if (!t_inCall) return false;
-    if (!t_report) t_report = TModuleFailure{className ? className : "", message ? message : ""};
+    detail::TFailureScope* scope = detail::t_currentFailureScope;
+    if (!scope) return false;
+    if (!scope->m_report) scope->m_report = TModuleFailure{className ? className : "", message ? message : ""};
     return true;
 }
 
@@ -37,28 +34,5 @@ TModuleFailure FailureFromCurrentException()
     }
     return failure;
 }
-
-namespace detail {
-
-TFailureScope::TFailureScope() : m_outer(std::move(t_report)), m_outerActive(t_inCall)
-{
-    t_report.reset();
-    t_inCall = true;
-}
-
-TFailureScope::~TFailureScope()
-{
-    t_report = std::move(m_outer);
-    t_inCall = m_outerActive;
-}
-
-std::optional<TModuleFailure> TFailureScope::Take()
-{
-    std::optional<TModuleFailure> report = std::move(t_report);
-    t_report.reset();
-    return report;
-}
-
-} // namespace detail
 
 } // namespace tradeshell

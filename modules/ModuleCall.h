@@ -38,20 +38,27 @@ TModuleFailure FailureFromCurrentException();
 
 namespace detail {
 
-// Opens a report slot for one call and gives the previous one back when it ends.
+class TFailureScope;
+// The calling thread's innermost guarded call, null outside any.
+extern constinit thread_local TFailureScope* t_currentFailureScope;
+
+// Opens a report slot for one call; the slot of the call it is nested in comes back when it ends.
+// Costs two thread-local stores, since it surrounds every packet a module receives.
 class TFailureScope {
 public:
-    TFailureScope();
-    ~TFailureScope();
+    TFailureScope() noexcept : m_outer(t_currentFailureScope) { t_currentFailureScope = this; }
+    ~TFailureScope() { t_currentFailureScope = m_outer; }
     TFailureScope(const TFailureScope&) = delete;
     TFailureScope& operator=(const TFailureScope&) = delete;
 
-    // The report made during the call, if any.
-    std::optional<TModuleFailure> Take();
+    bool HasReport() const { return m_report.has_value(); }
+    TModuleFailure TakeReport() { return std::move(*m_report); }
 
 private:
-    std::optional<TModuleFailure> m_outer;
-    bool m_outerActive;
+    friend bool tradeshell::RecordModuleFailure(const char* className, const char* message);
+
+    TFailureScope* const m_outer;
+    std::optional<TModuleFailure> m_report;
 };
 
 } // namespace detail
@@ -70,8 +77,8 @@ bool ModuleCall(Call&& call, TModuleFailure& failure)
         failure = FailureFromCurrentException();
         return false;
     }
-    if (std::optional<TModuleFailure> reported = scope.Take()) {
-        failure = std::move(*reported);
+    if (scope.HasReport()) {
+        failure = scope.TakeReport();
         return false;
     }
     return true;

@@ -243,8 +243,9 @@ void TPacketHandler::Enqueue(TSocketPacket* packet)
     if (packet) EnqueueAll(&packet, 1);
 }
 
-void TPacketHandler::EnqueueAll(TSocketPacket* const* packets, size_t count)
+void TPacketHandler::EnqueueAll(TSocketPacket* const* packets, size_t count, bool adopt)
 {
+    if (count == 0) return;
     TQueued local[256]; // a link delivers at most this many at once
     std::vector<TQueued> many;
     TQueued* entries = local;
@@ -256,7 +257,7 @@ void TPacketHandler::EnqueueAll(TSocketPacket* const* packets, size_t count)
     for (size_t i = 0; i < count; ++i) {
         TSocketPacket* packet = packets[i];
         if (!packet) continue;
-        packet->AddRef();
+        if (!adopt) packet->AddRef();
         entries[n] = {packet, size_t(std::max(packet->BodySize(), 0))};
         bytes += entries[n].bytes;
         ++n;
@@ -421,8 +422,10 @@ void TPacketHandler::RunBatch(TBatch& batch)
     batch.dispatched.clear();
     batch.dispatchedBytes = 0;
     try {
-        // Held for the whole batch so that each packet's dispatch re-enters it without waiting.
+        // Held for the whole batch, and one walk for all its packets: items removed meanwhile are
+        // swept when the batch ends.
         std::lock_guard lock(m_notifyLock);
+        TWalk walk(*this);
         while (batch.next < batch.packets.size() && !m_terminated.load(std::memory_order_acquire)) {
             const TQueued entry = batch.packets[batch.next++];
             DispatchOne(batch, entry.packet, entry.bytes);
@@ -440,10 +443,6 @@ void TPacketHandler::DispatchOne(TBatch& batch, TSocketPacket* packet, size_t by
     // Counted as dispatched whatever happens in between.
     batch.dispatched.push_back(packet);
     batch.dispatchedBytes += bytes;
-    if (m_entry) {
-        std::atomic_ref<int32_t>(m_entry->PacketsDispatched).fetch_add(1, std::memory_order_relaxed);
-        std::atomic_ref<int32_t>(m_entry->BytesDispatched).fetch_add(int32_t(bytes), std::memory_order_relaxed);
-    }
     Dispatch(packet);
 }
 
@@ -451,6 +450,12 @@ void TPacketHandler::FinishDispatched(TBatch& batch)
 {
     const size_t count = batch.dispatched.size();
     if (count == 0) return;
+    if (m_entry) {
+        // Once per batch: the link thread updates counters of the same entry.
+        std::atomic_ref<int32_t>(m_entry->PacketsDispatched).fetch_add(int32_t(count), std::memory_order_relaxed);
+        std::atomic_ref<int32_t>(m_entry->BytesDispatched)
+            .fetch_add(int32_t(batch.dispatchedBytes), std::memory_order_relaxed);
+    }
     TSocketPacket::ReleaseAll(batch.dispatched.data(), count);
     m_pendingBytes.fetch_sub(batch.dispatchedBytes, std::memory_order_acq_rel);
     m_pendingCount.fetch_sub(count, std::memory_order_acq_rel);
@@ -460,8 +465,6 @@ void TPacketHandler::FinishDispatched(TBatch& batch)
 
 void TPacketHandler::Dispatch(TSocketPacket* packet)
 {
-    std::lock_guard lock(m_notifyLock);
-    TWalk walk(*this);
     const uint16_t id = packet->ProtocolID();
     // Items a callback adds are not called for this packet.
     const size_t end = m_items.size();

@@ -82,8 +82,9 @@ public:
     // Link thread: queues the packet (taking a reference of its own) and wakes the dispatch thread,
     // starting it on the first packet. Never waits for the modules.
     void Enqueue(TSocketPacket* packet);
-    // Enqueue for each packet in order, under one lock and with one wake-up.
-    void EnqueueAll(TSocketPacket* const* packets, size_t count);
+    // Enqueue for each packet in order, under one lock and with one wake-up. With adopt, the
+    // handler takes over the caller's references instead of taking its own.
+    void EnqueueAll(TSocketPacket* const* packets, size_t count, bool adopt = false);
 
     // Packets enqueued and not yet dispatched.
     size_t QueuedCount() const { return m_pendingCount.load(std::memory_order_acquire); }
@@ -122,6 +123,7 @@ private:
     void DispatchOne(TBatch& batch, TSocketPacket* packet, size_t bytes);
     // The dispatch references of the batch's dispatched packets go, and the backlog shrinks.
     void FinishDispatched(TBatch& batch);
+    // Under the notify lock, inside a walk.
     void Dispatch(TSocketPacket* packet);
     void CallNormalItems(uint16_t id, TSocketPacket* packet, size_t end);
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <iterator>
 #include <mutex>
 
 namespace tradeshell {
@@ -144,15 +145,27 @@ int32_t TPacketPool::ReleasePacket(TSocketPacket& packet)
 
 void TPacketPool::ReleasePackets(TSocketPacket* const* packets, size_t count)
 {
-    std::lock_guard guard(m_returnLock);
+    // The counts go down outside the lock, so that GetPacket never waits for a long batch; only
+    // the slots that became free are noted under it. A packet is not touched after its count
+    // reached 0: Clear may free it from then on.
+    uint32_t freed[256];
+    size_t freedCount = 0;
+    auto note = [&] {
+        if (freedCount == 0) return;
+        std::lock_guard guard(m_returnLock);
+        m_returned.insert(m_returned.end(), freed, freed + freedCount);
+        m_hasReturned.store(true, std::memory_order_release);
+        freedCount = 0;
+    };
     for (size_t i = 0; i < count; ++i) {
         TSocketPacket& packet = *packets[i];
-        const int32_t left = packet.m_useCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
-        if (left == 0 && packet.m_pool.load(std::memory_order_relaxed) == this) {
-            m_returned.push_back(packet.m_poolIndex);
-            m_hasReturned.store(true, std::memory_order_release);
-        }
+        const uint32_t slot = packet.m_poolIndex;
+        const bool tracked = packet.m_pool.load(std::memory_order_acquire) == this;
+        if (packet.m_useCount.fetch_sub(1, std::memory_order_acq_rel) != 1 || !tracked) continue;
+        freed[freedCount++] = slot;
+        if (freedCount == std::size(freed)) note();
     }
+    note();
 }
 
 void TPacketPool::RecyclePacket(TSocketPacket& packet)

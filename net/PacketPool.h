@@ -67,7 +67,7 @@ private:
     // The last reference of a tracked packet goes away: use count - 1, and at 0 the slot is free.
     // Takes only the return lock, so that a release never waits for a GetPacket in progress.
     int32_t ReleasePacket(TSocketPacket& packet);
-    // ReleasePacket for each packet, under one return lock.
+    // ReleasePacket for each packet; the freed slots are noted under one return lock.
     void ReleasePackets(TSocketPacket* const* packets, size_t count);
     // Under m_lock: the slots released since the last call join the free set.
     void TakeReturned();

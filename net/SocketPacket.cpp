@@ -76,37 +76,18 @@ int32_t TSocketPacket::Release()
 
 void TSocketPacket::ReleaseAll(TSocketPacket* const* packets, size_t count)
 {
-    // Runs of packets of one pool that are about to become free, released together.
-    size_t runStart = 0, runEnd = 0;
-    TPacketPool* runPool = nullptr;
-    auto flush = [&] {
-        if (runPool && runEnd > runStart) runPool->ReleasePackets(packets + runStart, runEnd - runStart);
-        runPool = nullptr;
-    };
-    for (size_t i = 0; i < count; ++i) {
-        TSocketPacket* packet = packets[i];
-        TPacketPool* pool = packet->m_pool.load(std::memory_order_acquire);
-        int32_t useCount = packet->m_useCount.load(std::memory_order_relaxed);
-        bool decremented = false;
-        if (pool)
-            while (useCount > 1 && !decremented)
-                decremented = packet->m_useCount.compare_exchange_weak(useCount, useCount - 1, std::memory_order_acq_rel,
-                                                                       std::memory_order_relaxed);
-        if (pool && !decremented && runPool == pool && runEnd == i) {
-            runEnd = i + 1;
+    // Runs of packets of one pool go back together.
+    for (size_t i = 0; i < count;) {
+        TPacketPool* pool = packets[i]->m_pool.load(std::memory_order_acquire);
+        if (!pool) {
+            packets[i++]->m_useCount.fetch_sub(1, std::memory_order_acq_rel);
             continue;
         }
-        flush();
-        if (decremented) continue;
-        if (pool) {
-            runPool = pool;
-            runStart = i;
-            runEnd = i + 1;
-        } else {
-            packet->m_useCount.fetch_sub(1, std::memory_order_acq_rel);
-        }
+        size_t end = i + 1;
+        while (end < count && packets[end]->m_pool.load(std::memory_order_acquire) == pool) ++end;
+        pool->ReleasePackets(packets + i, end - i);
+        i = end;
     }
-    flush();
 }
 
 // The last access is statistics only: the coarse tick is enough and costs little on hot paths.

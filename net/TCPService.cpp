@@ -305,6 +305,8 @@ void TTCPService::Stop()
     {
         std::lock_guard guard(m_providerLock);
         m_providers.clear();
+        m_filterProviders.clear();
+        m_filterCount.store(0, std::memory_order_release);
     }
     std::vector<std::unique_ptr<TPacketHandler>> handlers;
     {
@@ -467,8 +469,17 @@ void TTCPService::UnregisterModule(IInterface* module)
 bool TTCPService::AddModule(IInterface* module)
 {
     std::lock_guard guard(m_providerLock);
-    if (module && std::find(m_providers.begin(), m_providers.end(), module) == m_providers.end())
+    if (module && std::find(m_providers.begin(), m_providers.end(), module) == m_providers.end()) {
         m_providers.push_back(module);
+        // The reader asks the providers for incoming filters at every packet only when one of
+        // them may be one; a provider whose question fails counts, so that the failure shows.
+        bool filter = true;
+        ModuleCall([&] { filter = QueryAs<ITCP_PacketFilter>(module) != nullptr; }, [](const TModuleFailure&) {});
+        if (filter) {
+            m_filterProviders.push_back(module);
+            m_filterCount.store(m_filterProviders.size(), std::memory_order_release);
+        }
+    }
     if (m_onLine) m_onLine->Wake();
     return true;
 }
@@ -477,6 +488,8 @@ void TTCPService::RemoveModule(IInterface* module)
 {
     std::lock_guard guard(m_providerLock);
     std::erase(m_providers, module);
+    std::erase(m_filterProviders, module);
+    m_filterCount.store(m_filterProviders.size(), std::memory_order_release);
 }
 
 void TTCPService::NotifyState(uint8_t state, const char* text)
@@ -858,12 +871,14 @@ void TTCPService::ReadBytes(TProxyTCPClient& connection, void* buffer, size_t si
         if (m_readBegin == m_readEnd) {
             if (size >= kDirectRead) {
                 const size_t n = connection.ReadSome(out, size);
+                m_readTick = GetTickCount();
                 out += n;
                 size -= n;
                 continue;
             }
             m_readBegin = 0;
             m_readEnd = connection.ReadSome(m_readBuffer.data(), m_readBuffer.size());
+            m_readTick = GetTickCount();
         }
         const size_t n = std::min(size, m_readEnd - m_readBegin);
         std::memcpy(out, m_readBuffer.data() + m_readBegin, n);
@@ -875,7 +890,8 @@ void TTCPService::ReadBytes(TProxyTCPClient& connection, void* buffer, size_t si
 
 void TTCPService::NoteReceived()
 {
-    Tick(m_entry->LastRecvTick).store(GetTickCount());
+    // The bytes arrived with the read that fetched them; one clock reading serves all its packets.
+    Tick(m_entry->LastRecvTick).store(m_readTick);
     PostActivity(2);
 }
 
@@ -954,7 +970,7 @@ void TTCPService::ProcessReceived(TSocketPacket* packet)
     if (m_awaitedIdSeen.load() == int32_t(id)) m_budget.store(m_entry->ReadTimeOut / kStepMs);
 
     bool passed = true;
-    {
+    if (m_filterCount.load(std::memory_order_acquire) > 0) {
         std::lock_guard guard(m_providerLock);
         for (size_t i = 0; i < m_providers.size() && passed; ++i) {
             IInterface* provider = m_providers[i];
@@ -987,7 +1003,7 @@ void TTCPService::AddToBuffers(TSocketPacket* packet)
     TSocketPacket* deliver = nullptr;
     try {
         std::lock_guard guard(m_bufferLock);
-        const uint32_t now = GetTickCount();
+        const uint32_t now = m_readTick;
         const bool expire = m_expireJoins.exchange(false);
         const uint32_t timeout = uint32_t(std::max(m_entry->RecvMultiPacketTimeOut, 0));
         for (TMultiPacketBuffer& buffer : m_buffers) {
@@ -1099,47 +1115,39 @@ void TTCPService::DeliverAll(TSocketPacket* const* packets, size_t count)
             m_events.Set(TLinkEvent::AnswerArrived);
         }
     }
-    {
-        std::lock_guard guard(m_dispatchLock);
-        TSocketPacket* family[kCollectMax];
+    // The first handler of a packet's family takes over the caller's reference; any further one
+    // takes a reference of its own, and a packet no handler takes is released.
+    std::lock_guard guard(m_dispatchLock);
+    TSocketPacket* adopted[kCollectMax];
+    TSocketPacket* shared[kCollectMax];
+    bool claimed[kCollectMax];
+    for (size_t start = 0; start < count; start += kCollectMax) {
+        const size_t end = std::min(count, start + kCollectMax);
+        std::fill(claimed, claimed + (end - start), false);
         for (const std::unique_ptr<TPacketHandler>& handler : m_handlers) {
-            for (size_t begin = 0; begin < count;) {
-                size_t n = 0;
-                for (; begin < count && n < kCollectMax; ++begin)
-                    if (packets[begin]->HeaderData()[kHdrProtocolID] == handler->Family()) family[n++] = packets[begin];
-                if (n == 0) continue;
-                handler->EnqueueAll(family, n);
-                if (handler->AboveHighWater()) HoldBackFor(handler.get());
+            size_t adoptedCount = 0, sharedCount = 0;
+            for (size_t i = start; i < end; ++i) {
+                if (packets[i]->HeaderData()[kHdrProtocolID] != handler->Family()) continue;
+                if (claimed[i - start]) {
+                    shared[sharedCount++] = packets[i];
+                } else {
+                    claimed[i - start] = true;
+                    adopted[adoptedCount++] = packets[i];
+                }
             }
-        }
-    }
-    TSocketPacket::ReleaseAll(packets, count);
-}
-
-void TTCPService::Deliver(TSocketPacket* packet)
-{
-    packet->Seek(0, kSeekFromBody);
-    {
-        std::lock_guard guard(m_waitMutex);
-        if (m_waiting && packet->ProtocolID() == m_awaitedId) {
-            m_waiting = false;
-            DropAnswer();
-            packet->AddRef();
-            m_answer = packet;
-            m_events.Set(TLinkEvent::AnswerArrived);
-        }
-    }
-    {
-        const uint8_t family = packet->HeaderData()[kHdrProtocolID];
-        std::lock_guard guard(m_dispatchLock);
-        for (const std::unique_ptr<TPacketHandler>& handler : m_handlers) {
-            if (handler->Family() != family) continue;
-            handler->Enqueue(packet);
+            if (adoptedCount == 0 && sharedCount == 0) continue;
+            handler->EnqueueAll(adopted, adoptedCount, true);
+            handler->EnqueueAll(shared, sharedCount, false);
             if (handler->AboveHighWater()) HoldBackFor(handler.get());
         }
+        size_t unclaimedCount = 0;
+        for (size_t i = start; i < end; ++i)
+            if (!claimed[i - start]) adopted[unclaimedCount++] = packets[i];
+        TSocketPacket::ReleaseAll(adopted, unclaimedCount);
     }
-    packet->Release();
 }
+
+void TTCPService::Deliver(TSocketPacket* packet) { DeliverAll(&packet, 1); }
 
 void TTCPService::InjectPacket(ISocketPacket* packet)
 {

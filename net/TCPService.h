@@ -302,8 +302,10 @@ private:
     TLock m_dispatchLock; // guards m_handlers
     std::vector<std::unique_ptr<TPacketHandler>> m_handlers;
 
-    TLock m_providerLock; // guards m_providers and serialises sending
+    TLock m_providerLock; // guards m_providers and m_filterProviders, and serialises sending
     std::vector<IInterface*> m_providers;
+    std::vector<IInterface*> m_filterProviders; // those that answered ITCP_PacketFilter when added
+    std::atomic<size_t> m_filterCount{0};
 
     TLock m_bufferLock; // guards m_buffers
     std::vector<TMultiPacketBuffer> m_buffers;
@@ -341,6 +343,7 @@ private:
     std::vector<uint8_t> m_readBuffer;
     size_t m_readBegin = 0;
     size_t m_readEnd = 0;
+    uint32_t m_readTick = 0; // the tick of the last read from the connection
     // Link thread only: packets ReceiveOne has passed through the filters and joins, to be
     // delivered together.
     bool m_collecting = false;

@@ -5,6 +5,7 @@ namespace tradeshell::bench {
 
 void RunLogBenchmarks();
 void RunPoolBenchmarks();
-void RunLinkBenchmarks();
+// only: "plain", "trade" or "market" runs that case's rate alone (for profiling); null runs all.
+void RunLinkBenchmarks(const char* only = nullptr);
 
 } // namespace tradeshell::bench

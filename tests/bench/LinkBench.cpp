@@ -515,7 +515,7 @@ const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
 
 } // namespace
 
-void RunLinkBenchmarks()
+void RunLinkBenchmarks(const char* only)
 {
     int argc = 1;
     char name[] = "tradeshell-bench";
@@ -542,7 +542,16 @@ void RunLinkBenchmarks()
             SetMailbox(nullptr);
             return;
         }
-        for (TCase c : cases) rates[int(c)] = MeasureRate(c, sim);
+        for (TCase c : cases) {
+            if (only && std::strstr(CaseName(c), only) == nullptr) continue;
+            rates[int(c)] = MeasureRate(c, sim);
+        }
+    }
+    if (only) {
+        for (TCase c : cases)
+            if (rates[int(c)].rate > 0) PrintLine("%s: %.2f M/s, %.2f cores", CaseName(c), rates[int(c)].rate / 1e6, rates[int(c)].cpuCores);
+        SetMailbox(nullptr);
+        return;
     }
     TLatencyResult latencies[3];
     {

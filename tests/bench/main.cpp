@@ -15,6 +15,6 @@ int main(int argc, char** argv)
     std::printf("tradeshell-bench on %u hardware threads\n", std::thread::hardware_concurrency());
     if (log) tradeshell::bench::RunLogBenchmarks();
     if (pool) tradeshell::bench::RunPoolBenchmarks();
-    if (link) tradeshell::bench::RunLinkBenchmarks();
+    if (link) tradeshell::bench::RunLinkBenchmarks(argc > 2 ? argv[2] : nullptr);
     return 0;
 }

@@ -373,8 +373,22 @@ TEST_F(PacketHandlerTest, PacketsOfTheFamilyKeepTheirOrderUnderLoadAndReachModul
     Register(module.AsInterface(), {0x1001, 0x1002});
     for (int i = 0; i < kCount; ++i) Packet(uint16_t(0x1001 + i % 2), std::to_string(i));
 
+    // One at a time and in runs of every length up to more than a link delivers at once, the
+    // runs alternately sharing the caller's reference and taking it over.
     std::thread link([&] {
-        for (auto& packet : packets) Handler().Enqueue(packet.get());
+        std::vector<TSocketPacket*> run;
+        size_t next = 0;
+        for (size_t length = 1; next < packets.size(); length = length % 300 + 1) {
+            run.clear();
+            for (; run.size() < length && next < packets.size(); ++next) run.push_back(packets[next].get());
+            const bool adopt = length % 2 == 0;
+            if (adopt)
+                for (TSocketPacket* packet : run) packet->AddRef();
+            if (length == 1 && !adopt)
+                Handler().Enqueue(run[0]);
+            else
+                Handler().EnqueueAll(run.data(), run.size(), adopt);
+        }
     });
     ASSERT_TRUE(RunUntilEvents(kCount));
     link.join();

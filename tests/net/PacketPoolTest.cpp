@@ -176,6 +176,40 @@ TEST(PacketPool, ClearFreesOnlyFreePacketsAndForgetsTheOthers)
     delete heldTwice;
 }
 
+TEST(PacketPool, ReleaseAllGivesEachPacketBackToItsOwnPool)
+{
+    TPacketPool first, second;
+    std::vector<TSocketPacket*> a = Take(first, 10);  // the whole first block of each pool
+    std::vector<TSocketPacket*> b = Take(second, 10);
+    TSocketPacket loose(4);
+    loose.AddRef();
+    a[4]->AddRef(); // still held after the release
+
+    // Runs of one pool, interrupted by the other pool and by a packet of no pool.
+    std::vector<TSocketPacket*> batch = {a[7], a[4], b[2], &loose, a[1], b[9], b[5], a[0]};
+    TSocketPacket::ReleaseAll(batch.data(), batch.size());
+
+    EXPECT_EQ(a[4]->UseCount(), 1);
+    EXPECT_EQ(loose.UseCount(), 0);
+    for (TSocketPacket* p : batch) {
+        if (p == a[4] || p == &loose) continue;
+        EXPECT_EQ(p->UseCount(), 0);
+    }
+    // Each pool hands its own free packets out again, oldest first, before it grows.
+    auto bySerial = [](std::vector<TSocketPacket*> packets) {
+        std::sort(packets.begin(), packets.end(), [](TSocketPacket* x, TSocketPacket* y) { return x->Serial() < y->Serial(); });
+        return packets;
+    };
+    EXPECT_EQ(Take(first, 3), bySerial({a[0], a[1], a[7]}));
+    EXPECT_EQ(Take(second, 3), bySerial({b[2], b[5], b[9]}));
+    EXPECT_EQ(first.Count(), 10);
+    EXPECT_EQ(second.Count(), 10);
+    first.Clear(); // forgets the held ones; the test frees nothing it still holds
+    second.Clear();
+    for (auto* packets : {&a, &b})
+        for (TSocketPacket* p : *packets) delete p;
+}
+
 // Several threads take packets, keep a few, release them themselves, hand them or a second
 // reference to them to another thread to release, while an ownership table checks that no packet
 // ever has two holders at once.
@@ -238,7 +272,19 @@ TEST(PacketPool, ManyThreadsNeverShareAPacket)
                     std::lock_guard guard(handOverLock);
                     mine.swap(handOver);
                 }
-                for (const THandOver& h : mine) receive(h);
+                // Half of the time the whole hand-over goes back at once, as the GUI thread
+                // gives back a dispatched batch.
+                if (r < 55) {
+                    for (const THandOver& h : mine) receive(h);
+                    continue;
+                }
+                std::vector<TSocketPacket*> batch;
+                for (const THandOver& h : mine) {
+                    if (!h.extraReference)
+                        if (auto* slot = slotOf(h.packet)) slot->store(0);
+                    batch.push_back(h.packet);
+                }
+                TSocketPacket::ReleaseAll(batch.data(), batch.size());
                 continue;
             }
             if (held.empty()) continue;
