@@ -85,13 +85,24 @@ bool ModuleCall(Call&& call, TModuleFailure& failure)
 }
 
 // The same, handing every failure to onFailure (for callers that only log it).
+// Builds no TModuleFailure unless the call fails, so that it costs next to nothing per packet.
 template <class Call, class OnFailure>
 bool ModuleCall(Call&& call, OnFailure&& onFailure)
 {
-    TModuleFailure failure;
-    if (ModuleCall(std::forward<Call>(call), failure)) return true;
-    onFailure(failure);
-    return false;
+    detail::TFailureScope scope;
+    try {
+        std::forward<Call>(call)();
+    } catch (abi::__forced_unwind&) {
+        throw;
+    } catch (...) {
+        onFailure(FailureFromCurrentException());
+        return false;
+    }
+    if (scope.HasReport()) {
+        onFailure(scope.TakeReport());
+        return false;
+    }
+    return true;
 }
 
 } // namespace tradeshell

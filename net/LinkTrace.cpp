@@ -56,7 +56,7 @@ std::string PacketHeaderTraceText(std::string_view tag, const TServerItem& entry
     return text;
 }
 
-void TracePacketHeader(std::string_view tag, const TServerItem& entry, const uint8_t* header)
+void WritePacketHeaderTrace(std::string_view tag, const TServerItem& entry, const uint8_t* header)
 {
     if (!DebugSinkEnabled() || !header) return;
     const uint16_t protocolId = uint16_t(header[kHdrProtocolID] << 8 | header[kHdrProtocolID + 1]);
@@ -64,7 +64,7 @@ void TracePacketHeader(std::string_view tag, const TServerItem& entry, const uin
     DebugTrace(PacketHeaderTraceText(tag, entry, header));
 }
 
-void TracePacketBody(const TServerItem& entry, ISocketPacket& packet)
+void WritePacketBodyTrace(const TServerItem& entry, ISocketPacket& packet)
 {
     if (!DebugSinkEnabled()) return;
     const uint16_t protocolId = packet.GetProtocolID();

@@ -66,7 +66,7 @@ TSocketPacket* TMarketService::ReadPacket(TProxyTCPClient& connection)
     HeaderFromWire(wire, header);
     uint16_t bodySize;
     std::memcpy(&bodySize, header + kHdrDataSize, 2);
-    TSocketPacket* packet = Pool().GetPacket(bodySize);
+    TSocketPacket* packet = Pool().GetPacketToFill(bodySize, ReadTick());
     std::memcpy(packet->HeaderData(), header, size_t(std::clamp(WireHeaderLength(), 1, kPacketHeaderSize)));
     try {
         ReadBytes(connection, packet->BodyData(), bodySize);

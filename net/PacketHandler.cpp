@@ -246,7 +246,7 @@ void TPacketHandler::Enqueue(TSocketPacket* packet)
 void TPacketHandler::EnqueueAll(TSocketPacket* const* packets, size_t count, bool adopt)
 {
     if (count == 0) return;
-    TQueued local[256]; // a link delivers at most this many at once
+    TQueued local[1024]; // a link delivers at most this many at once
     std::vector<TQueued> many;
     TQueued* entries = local;
     if (count > std::size(local)) {
@@ -477,9 +477,10 @@ void TPacketHandler::Dispatch(TSocketPacket* packet)
         ITCP_PacketCache* cache = m_items[i]->PacketCache;
         if (!cache || m_items[i]->ProtocolID != id) continue;
         cached = true;
-        TModuleFailure failure;
-        if (!ModuleCall([&] { cache->Receive(packet); }, failure) && m_log)
-            m_log->ErrorFmt("回调缓存模块处理[%x]时出错:%s", unsigned(id), failure.Text().c_str());
+        ModuleCall([&] { cache->Receive(packet); },
+                   [&](const TModuleFailure& failure) {
+                       if (m_log) m_log->ErrorFmt("回调缓存模块处理[%x]时出错:%s", unsigned(id), failure.Text().c_str());
+                   });
     }
     if (!cached) CallNormalItems(id, packet, end);
 }
@@ -490,9 +491,10 @@ void TPacketHandler::CallNormalItems(uint16_t id, TSocketPacket* packet, size_t 
         const TNotifyItem& item = *m_items[i];
         if (!item.IsNormal() || item.ProtocolID != id) continue;
         ITCP_RecvNotify* receiver = item.RecvNotify;
-        TModuleFailure failure;
-        if (!ModuleCall([&] { receiver->Receive(packet); }, failure) && m_log)
-            m_log->ErrorFmt("回调普通模块处理[%x]时出错:%s", unsigned(id), failure.Text().c_str());
+        ModuleCall([&] { receiver->Receive(packet); },
+                   [&](const TModuleFailure& failure) {
+                       if (m_log) m_log->ErrorFmt("回调普通模块处理[%x]时出错:%s", unsigned(id), failure.Text().c_str());
+                   });
     }
 }
 

@@ -94,7 +94,11 @@ void TPacketPool::TakeReturned()
         if (slot < m_packets.size()) m_free.Insert(slot);
 }
 
-TSocketPacket* TPacketPool::GetPacket(int32_t bodySize)
+TSocketPacket* TPacketPool::GetPacket(int32_t bodySize) { return Acquire(bodySize, true, nullptr); }
+
+TSocketPacket* TPacketPool::GetPacketToFill(int32_t bodySize, uint32_t tick) { return Acquire(bodySize, false, &tick); }
+
+TSocketPacket* TPacketPool::Acquire(int32_t bodySize, bool zeroBody, const uint32_t* tick)
 {
     std::lock_guard guard(m_lock);
     TakeReturned();
@@ -103,7 +107,7 @@ TSocketPacket* TPacketPool::GetPacket(int32_t bodySize)
         // Someone outside the pool took it; its last Release frees the slot again.
         if (!packet.TryAcquire()) continue;
         try {
-            packet.Initialise(bodySize, 0);
+            packet.Initialise(bodySize, 0, zeroBody, tick);
             return &packet;
         } catch (...) {
             // The body could not be allocated: the packet stays free, and new ones are tried.

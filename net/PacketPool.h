@@ -5,8 +5,6 @@
 // GetPacket costs the same with ten packets outstanding as with a hundred thousand.
 #pragma once
 
-#include "startup/Lock.h"
-
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -55,6 +53,9 @@ public:
     // packet in creation order, or else the last of ten new ones. Any thread.
     // Throws std::bad_alloc when a body of that size cannot be allocated.
     TSocketPacket* GetPacket(int32_t bodySize);
+    // For a reader that fills the whole body at once: GetPacket, except that the body keeps the
+    // bytes it had (zero in a new packet) and the last access is tick, not a clock reading.
+    TSocketPacket* GetPacketToFill(int32_t bodySize, uint32_t tick);
     // Frees every packet with use count 0 and forgets the others: they stay valid for their holders
     // and never report back to this pool. Any thread.
     void Clear();
@@ -74,7 +75,9 @@ private:
     // Use count 0 and the slot free, whatever the count was.
     void RecyclePacket(TSocketPacket& packet);
 
-    TLock m_lock;
+    TSocketPacket* Acquire(int32_t bodySize, bool zeroBody, const uint32_t* tick);
+
+    std::mutex m_lock; // leaf: nothing is called while it is held
     std::vector<std::unique_ptr<TSocketPacket>> m_packets; // creation order
     TFreeSlotBitmap m_free; // slots whose packet was released; TryAcquire has the last word
 

@@ -255,11 +255,11 @@ void TSocketPacket::CopyFrom(ISocketPacket* source)
     m_local = local;
 }
 
-void TSocketPacket::Initialise(int32_t bodySize, uint16_t protocolId)
+void TSocketPacket::Initialise(int32_t bodySize, uint16_t protocolId, bool zeroBody, const uint32_t* tick)
 {
     ResizeBody(std::max(bodySize, 0)); // first, so that a failed allocation changes nothing
     m_local = false;
-    std::memset(m_storage.data(), 0, m_storage.size());
+    std::memset(m_storage.data(), 0, zeroBody ? m_storage.size() : size_t(m_headerSize));
     StoreDataSize();
     m_storage[kHdrProtocolID] = uint8_t(protocolId >> 8);
     m_storage[kHdrProtocolID + 1] = uint8_t(protocolId);
@@ -267,7 +267,10 @@ void TSocketPacket::Initialise(int32_t bodySize, uint16_t protocolId)
     m_storage[kHdrMoreFollows] = 'N';
     m_storage[kHdrCompress] = '0';
     m_position = 0;
-    Touch();
+    if (tick)
+        m_lastAccess.store(*tick, std::memory_order_relaxed);
+    else
+        Touch();
 }
 
 bool TSocketPacket::TryAcquire()

@@ -61,12 +61,13 @@ public:
     // last access, which the packet's pool hand-out already set.
     uint8_t* HeaderData() { return m_storage.data(); }
     uint8_t* BodyData() { return m_storage.data() + m_headerSize; }
-    void Rewind() { m_position = 0; } // Seek(0, kSeekFromBody), which always succeeds
+    void Rewind() { m_position = 0; }
     uint16_t ProtocolID() const { return uint16_t(m_storage[kHdrProtocolID] << 8 | m_storage[kHdrProtocolID + 1]); }
 
     // Resets the header to its initial values over a zeroed body; a negative size counts as 0.
-    // Throws std::bad_alloc when the body cannot be allocated.
-    void Initialise(int32_t bodySize, uint16_t protocolId);
+    // Throws std::bad_alloc when the body cannot be allocated. Without zeroBody the body keeps
+    // what it held (new bytes are zero); with a tick, that is the last access.
+    void Initialise(int32_t bodySize, uint16_t protocolId, bool zeroBody = true, const uint32_t* tick = nullptr);
     // Release for each packet in order; the packets of one pool that become free go back to it
     // under one lock.
     static void ReleaseAll(TSocketPacket* const* packets, size_t count);

@@ -33,11 +33,11 @@ namespace {
 constexpr auto kStep = std::chrono::milliseconds(50);
 constexpr int32_t kStepMs = 50;
 // Reads ahead this much; a body at least kDirectRead long goes straight into its packet.
-constexpr size_t kReadBufferSize = 64 * 1024;
+constexpr size_t kReadBufferSize = 256 * 1024;
 constexpr size_t kDirectRead = 4096;
 // Packets of one read delivered at once: with the dispatch queue's hand-over batch, a queue over
 // its high-water mark stops the reader within this many packets.
-constexpr size_t kCollectMax = 256;
+constexpr size_t kCollectMax = 1024;
 // Main-window status text as an error.
 constexpr intptr_t kStatusError = 1;
 
@@ -864,7 +864,7 @@ void TTCPService::SendLoginPackets()
 // ---------------------------------------------------------------------------------------------
 // Receiving
 
-void TTCPService::ReadBytes(TProxyTCPClient& connection, void* buffer, size_t size)
+void TTCPService::ReadBytesSlow(TProxyTCPClient& connection, void* buffer, size_t size)
 {
     auto* out = static_cast<uint8_t*>(buffer);
     while (size > 0) {
@@ -903,7 +903,7 @@ TSocketPacket* TTCPService::ReadPacket(TProxyTCPClient& connection)
     NoteReceived();
     std::swap(header[0], header[1]); // the wire's big-endian DataSize in the machine's order
     const uint16_t bodySize = HeaderWord(header, kHdrDataSize);
-    TSocketPacket* packet = m_pool->GetPacket(bodySize);
+    TSocketPacket* packet = m_pool->GetPacketToFill(bodySize, m_readTick);
     std::memcpy(packet->HeaderData(), header, length);
     try {
         ReadBytes(connection, packet->BodyData(), bodySize);
@@ -919,10 +919,8 @@ size_t TTCPService::CompleteWireSize(const uint8_t* data, size_t available) cons
 {
     const size_t length = size_t(std::clamp(m_headerLength.load(), 1, kPacketHeaderSize));
     if (available < length) return 0;
-    uint8_t header[kPacketHeaderSize] = {};
-    std::memcpy(header, data, length);
-    std::swap(header[0], header[1]);
-    const size_t total = length + HeaderWord(header, kHdrDataSize);
+    // DataSize is big-endian in the first two bytes; a one-byte header carries only the high byte.
+    const size_t total = length + (size_t(data[0]) << 8 | (length >= 2 ? data[1] : 0));
     return available >= total ? total : 0;
 }
 
@@ -942,6 +940,7 @@ void TTCPService::ReceiveOne(TProxyTCPClient& connection)
     m_holdBackRaised.store(false, std::memory_order_relaxed);
     m_collecting = true;
     try {
+        std::lock_guard buffers(m_bufferLock); // once for the run rather than once per packet
         do {
             ProcessReceived(ReadPacket(connection));
             if (m_collected.size() >= kCollectMax) FlushCollected();
@@ -1002,9 +1001,8 @@ void TTCPService::AddToBuffers(TSocketPacket* packet)
     TSocketPacket* owned = packet;
     TSocketPacket* deliver = nullptr;
     try {
-        std::lock_guard guard(m_bufferLock);
         const uint32_t now = m_readTick;
-        const bool expire = m_expireJoins.exchange(false);
+        const bool expire = m_expireJoins.load(std::memory_order_relaxed) && m_expireJoins.exchange(false);
         const uint32_t timeout = uint32_t(std::max(m_entry->RecvMultiPacketTimeOut, 0));
         for (TMultiPacketBuffer& buffer : m_buffers) {
             const bool stale = expire || buffer.expired || TicksBetween(buffer.lastArrival, now) > timeout;

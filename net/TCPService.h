@@ -20,6 +20,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -222,10 +223,20 @@ protected:
     virtual size_t CompleteWireSize(const uint8_t* data, size_t available) const;
 
     // For ReadPacket: exactly size bytes from the connection, through the link's read buffer.
-    void ReadBytes(TProxyTCPClient& connection, void* buffer, size_t size);
+    void ReadBytes(TProxyTCPClient& connection, void* buffer, size_t size)
+    {
+        if (m_readEnd - m_readBegin >= size) { // most reads: all of it waits in the buffer
+            std::memcpy(buffer, m_readBuffer.data() + m_readBegin, size);
+            m_readBegin += size;
+            return;
+        }
+        ReadBytesSlow(connection, buffer, size);
+    }
     // For ReadPacket: a header has arrived (last receive tick, activity message).
     void NoteReceived();
     TPacketPool& Pool() const { return *m_pool; }
+    // The tick of the read that fetched the bytes ReadBytes gave last.
+    uint32_t ReadTick() const { return m_readTick; }
     const TServerItem& Entry() const { return *m_entry; }
 
     void Execute() override;
@@ -243,6 +254,7 @@ private:
     };
     struct TActivitySignals; // shared with the main-window tasks, which may outlive the link
 
+    void ReadBytesSlow(TProxyTCPClient& connection, void* buffer, size_t size);
     const char* Name() const { return m_entry->Name ? m_entry->Name : ""; }
     void SetStatus(std::string text);
     std::string Formatted(const char* format) const; // format with the entry's Name for "%s"
@@ -266,6 +278,7 @@ private:
     bool PacketBuffered() const;
     // Delivers what ReceiveOne collected.
     void FlushCollected();
+    // Under m_bufferLock.
     void ProcessReceived(TSocketPacket* packet);
     void AddToBuffers(TSocketPacket* packet);
     void HandleReadFailure(const std::string& text, bool connectionError);

@@ -8,12 +8,17 @@
 
 namespace tradeshell {
 
+namespace detail {
+constinit std::atomic<int> g_debugSinkState{0};
+} // namespace detail
+
 namespace {
+
+constexpr int kSinkOff = 1, kSinkOn = 2;
 
 struct TSinkState {
     std::mutex mutex;
     TDebugSinkFunction sink;
-    std::atomic<bool> enabled{false};
 
     TSinkState()
     {
@@ -23,8 +28,8 @@ struct TSinkState {
                 text += '\n';
                 std::fwrite(text.data(), 1, text.size(), stderr);
             };
-            enabled = true;
         }
+        detail::g_debugSinkState.store(sink ? kSinkOn : kSinkOff, std::memory_order_relaxed);
     }
 };
 
@@ -36,12 +41,16 @@ TSinkState& State()
 
 } // namespace
 
-bool DebugSinkEnabled() noexcept { return State().enabled.load(std::memory_order_relaxed); }
+bool detail::ReadDebugSinkState() noexcept
+{
+    State();
+    return g_debugSinkState.load(std::memory_order_relaxed) == kSinkOn;
+}
 
 void DebugOutput(std::string_view line)
 {
+    if (!DebugSinkEnabled()) return;
     TSinkState& s = State();
-    if (!s.enabled.load(std::memory_order_relaxed)) return;
     std::lock_guard lock(s.mutex);
     if (s.sink) s.sink(line);
 }
@@ -52,7 +61,7 @@ TDebugSinkFunction SetDebugSink(TDebugSinkFunction sink)
     std::lock_guard lock(s.mutex);
     TDebugSinkFunction previous = std::move(s.sink);
     s.sink = std::move(sink);
-    s.enabled = static_cast<bool>(s.sink);
+    detail::g_debugSinkState.store(s.sink ? kSinkOn : kSinkOff, std::memory_order_relaxed);
     return previous;
 }
 

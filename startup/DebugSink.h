@@ -3,6 +3,7 @@
 // when the environment variable TRADESHELL_DEBUG is set; tests install a capturing sink.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <string_view>
 
@@ -10,8 +11,18 @@ namespace tradeshell {
 
 using TDebugSinkFunction = std::function<void(std::string_view line)>;
 
+namespace detail {
+// 0: the environment not read yet; 1: off; 2: on. Read inline, since hot paths ask per packet.
+extern constinit std::atomic<int> g_debugSinkState;
+bool ReadDebugSinkState() noexcept;
+} // namespace detail
+
 // True when a sink is installed; callers check it before they build a trace text.
-bool DebugSinkEnabled() noexcept;
+inline bool DebugSinkEnabled() noexcept
+{
+    const int state = detail::g_debugSinkState.load(std::memory_order_relaxed);
+    return state == 0 ? detail::ReadDebugSinkState() : state == 2;
+}
 
 // Hands one line to the sink (no line end needed). Any thread.
 void DebugOutput(std::string_view line);

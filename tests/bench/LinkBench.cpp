@@ -459,6 +459,8 @@ TRateResult MeasureRate(TCase c, const test::TSimProcess& sim)
         }
         const double wall = std::chrono::duration<double>(Clock::now() - start).count();
         best.gaps += probe.Gaps();
+        if (std::getenv("TRADESHELL_BENCH_RUNS"))
+            PrintLine("  %s run %d: %.2f M/s", CaseName(c), run + 1, probe.Rate() / 1e6);
         if (probe.Rate() > best.rate) {
             best.rate = probe.Rate();
             best.cpuCores = wall > 0 ? (ProcessCpuSeconds() - cpuBefore) / wall : 0;
