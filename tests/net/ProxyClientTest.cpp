@@ -63,6 +63,9 @@ protected:
     static void SetUpTestSuite()
     {
         s_target = std::make_unique<TLoopbackServer>(test::Echo);
+        // Fresh peers each time, so that the suite also runs under --gtest_repeat.
+        for (TPeer* p : {&s_dante, &s_microsocks, &s_microsocksAuth, &s_tinyproxy, &s_tinyproxyAuth, &s_perl})
+            p->peer = std::make_unique<TProxyPeer>();
         s_dante.error = s_dante.peer->StartDante();
         s_microsocks.error = s_microsocks.peer->StartMicrosocks();
         s_microsocksAuth.error = s_microsocksAuth.peer->StartMicrosocks("alice", "s3cret");
