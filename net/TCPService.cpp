@@ -411,8 +411,10 @@ void TTCPService::PostActivity(int event)
     TMailbox* mailbox = Mailbox();
     const TMailHandle window = m_network ? m_network->MainWindow() : 0;
     if (!mailbox || window == 0) return;
+    // Asked per packet: while a message is on its way, a plain load is all it costs.
+    std::atomic<bool>& pending = m_activity->pending[event];
+    if (pending.load(std::memory_order_relaxed) || pending.exchange(true)) return;
     std::shared_ptr<TActivitySignals> signals = m_activity;
-    if (signals->pending[event].exchange(true)) return;
     const intptr_t id = m_entry->Id;
     mailbox->PostTask([signals, window, id, event] {
         signals->pending[event].store(false);

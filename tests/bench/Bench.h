@@ -5,7 +5,8 @@ namespace tradeshell::bench {
 
 void RunLogBenchmarks();
 void RunPoolBenchmarks();
-// only: "plain", "trade" or "market" runs that case's rate alone (for profiling); null runs all.
+// only: "plain", "trade" or "market" runs that case's rate alone, "floor" the pooled packets alone
+// (for profiling); null runs all.
 void RunLinkBenchmarks(const char* only = nullptr);
 
 } // namespace tradeshell::bench

@@ -445,6 +445,64 @@ bool RunCase(TCase c, const test::TSimProcess& sim, TStreamProbe& probe, std::ch
     return done;
 }
 
+// The floor of one pooled packet per message, without a socket, filters or modules: one thread
+// takes packets from a pool, copies a frame into each and queues them (waiting while 20 000 are
+// queued, like a link above its high-water mark); another reads each and gives them back in
+// batches, as the GUI thread gives back what it dispatched. Packets per second, best of the runs.
+double MeasurePooledPacketFloor()
+{
+    constexpr uint64_t kCount = 4'000'000;
+    constexpr size_t kRun = 1024, kMaxQueued = 20'000;
+    double best = 0;
+    for (int run = 0; run < kRateRuns; ++run) {
+        TPacketPool pool;
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::vector<TSocketPacket*> queued;
+        bool done = false;
+        uint64_t checksum = 0;
+        std::thread consumer([&] {
+            std::vector<TSocketPacket*> mine;
+            for (;;) {
+                {
+                    std::unique_lock guard(mutex);
+                    changed.wait(guard, [&] { return done || !queued.empty(); });
+                    if (queued.empty()) break;
+                    mine.swap(queued);
+                }
+                changed.notify_all();
+                for (TSocketPacket* packet : mine) checksum += packet->BodyData()[kBodySize - 1];
+                TSocketPacket::ReleaseAll(mine.data(), mine.size());
+                mine.clear();
+            }
+        });
+        uint8_t frame[kTradeHeader + kBodySize];
+        std::memset(frame, 0x5A, sizeof frame);
+        std::vector<TSocketPacket*> local;
+        local.reserve(kRun);
+        const auto start = Clock::now();
+        for (uint64_t i = 0; i < kCount; ++i) {
+            TSocketPacket* packet = pool.GetPacketToFill(kBodySize, 0);
+            std::memcpy(packet->HeaderData(), frame, kTradeHeader);
+            std::memcpy(packet->BodyData(), frame + kTradeHeader, kBodySize);
+            local.push_back(packet);
+            if (local.size() < kRun && i + 1 < kCount) continue;
+            {
+                std::unique_lock guard(mutex);
+                changed.wait(guard, [&] { return queued.size() < kMaxQueued; });
+                queued.insert(queued.end(), local.begin(), local.end());
+                if (i + 1 == kCount) done = true;
+            }
+            changed.notify_all();
+            local.clear();
+        }
+        consumer.join();
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        if (checksum == kCount * 0x5A && seconds > 0) best = std::max(best, double(kCount) / seconds);
+    }
+    return best;
+}
+
 TRateResult MeasureRate(TCase c, const test::TSimProcess& sim)
 {
     TRateResult best;
@@ -551,7 +609,9 @@ void RunLinkBenchmarks(const char* only)
     }
     if (only) {
         for (TCase c : cases)
-            if (rates[int(c)].rate > 0) PrintLine("%s: %.2f M/s, %.2f cores", CaseName(c), rates[int(c)].rate / 1e6, rates[int(c)].cpuCores);
+            if (rates[int(c)].rate > 0)
+                PrintLine("%s: %.2f M/s, %.2f cores", CaseName(c), rates[int(c)].rate / 1e6, rates[int(c)].cpuCores);
+        if (std::strcmp(only, "floor") == 0) PrintLine("pooled packets alone: %.2f M/s", MeasurePooledPacketFloor() / 1e6);
         SetMailbox(nullptr);
         return;
     }
@@ -584,6 +644,9 @@ void RunLinkBenchmarks(const char* only)
         return std::string(text);
     };
     PrintLine("| ratio to (a) | 1 | %s | %s |", ratioText(rates[1]).c_str(), ratioText(rates[2]).c_str());
+    const double floorRate = MeasurePooledPacketFloor();
+    PrintLine("| pooled packets alone, no socket (filled by one thread, released by another) | | %.2f M/s (%.2f of (a)) | |",
+              floorRate / 1e6, rates[0].rate > 0 ? floorRate / rates[0].rate : 0.0);
     PrintLine("| process CPU during the best run | %.2f cores | %.2f cores | %.2f cores |", rates[0].cpuCores,
               rates[1].cpuCores, rates[2].cpuCores);
     auto latencyText = [](const TLatencyResult& l) {
