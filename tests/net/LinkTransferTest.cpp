@@ -119,6 +119,52 @@ TEST_F(LinkTransferTest, ReceivedPacketsReachTheModulesOfTheirIdAtBodyStart)
     EXPECT_EQ(m_link->DispatchThreadCount(), 1u);
 }
 
+// The reader cuts packets out of large reads and goes on with every packet already whole in its
+// buffer: packets cut anywhere (inside the header, inside the body, exactly at a boundary), bodies
+// longer than a buffered read takes, and many small packets in one read all arrive whole and in order.
+TEST_F(LinkTransferTest, PacketsCutAnywhereAcrossReadsArriveWholeAndInOrder)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const size_t bodySizes[] = {0, 1, 31, 32, 33, 700, 4095, 4096, 4097, 20000, 65535, 5, 3, 2, 1, 0};
+    std::string stream;
+    std::vector<std::string> bodies;
+    for (int round = 0; round < 20; ++round)
+        for (size_t size : bodySizes) {
+            std::string body(size, '\0');
+            for (size_t i = 0; i < size; ++i) body[i] = char('a' + (i * 7 + bodies.size()) % 26);
+            stream += TradeFrame(uint16_t(0x1001 + bodies.size() % 3), body);
+            bodies.push_back(std::move(body));
+        }
+    // Then thousands of tiny packets in one piece: more than the reader delivers at once.
+    std::string tiny;
+    for (int i = 0; i < 3000; ++i) {
+        std::string body(size_t(i % 4), char('A' + i % 26));
+        tiny += TradeFrame(uint16_t(0x1001 + bodies.size() % 3), body);
+        bodies.push_back(std::move(body));
+    }
+    // Pieces of every size from a byte to more than a buffered read, with pauses so that the link
+    // reads them apart.
+    const size_t pieces[] = {1, 31, 1, 64, 100, 5000, 7, 70000, 300000, 2, 33, 4096};
+    Serve([&stream, &tiny, &pieces](TTestPeer& peer) {
+        size_t at = 0;
+        for (size_t i = 0; at < stream.size(); ++i) {
+            const size_t n = std::min(pieces[i % std::size(pieces)], stream.size() - at);
+            peer.Write(stream.substr(at, n));
+            at += n;
+            if (i % 3 == 0) std::this_thread::sleep_for(2ms);
+        }
+        std::this_thread::sleep_for(20ms);
+        peer.Write(tiny);
+    });
+    ASSERT_TRUE(Received(bodies.size(), 20s));
+    m_mailbox.RunFor(20ms);
+    ASSERT_EQ(m_receiver.packets.size(), bodies.size());
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        ASSERT_EQ(m_receiver.packets[i].id, 0x1001 + i % 3) << i;
+        ASSERT_EQ(m_receiver.packets[i].body, bodies[i]) << i;
+    }
+}
+
 TEST_F(LinkTransferTest, AShorterWireHeaderLeavesTheRestAtTheInitialValues)
 {
     ASSERT_NO_FATAL_FAILURE(Open("", 12));
