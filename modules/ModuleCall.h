@@ -63,29 +63,10 @@ private:
 
 } // namespace detail
 
-// Runs call (a call into a module). True when it returned and reported nothing; otherwise false
-// with the failure. Thread cancellation still unwinds through it.
-template <class Call>
-bool ModuleCall(Call&& call, TModuleFailure& failure)
-{
-    detail::TFailureScope scope;
-    try {
-        std::forward<Call>(call)();
-    } catch (abi::__forced_unwind&) {
-        throw;
-    } catch (...) {
-        failure = FailureFromCurrentException();
-        return false;
-    }
-    if (scope.HasReport()) {
-        failure = scope.TakeReport();
-        return false;
-    }
-    return true;
-}
-
-// The same, handing every failure to onFailure (for callers that only log it).
-// Builds no TModuleFailure unless the call fails, so that it costs next to nothing per packet.
+// Runs call (a call into a module). True when it returned and reported nothing; otherwise false,
+// and onFailure receives the failure (a TModuleFailure&&). No failure record is built unless the
+// call fails, so that the guard costs next to nothing per packet. Thread cancellation still
+// unwinds through it.
 template <class Call, class OnFailure>
 bool ModuleCall(Call&& call, OnFailure&& onFailure)
 {
@@ -103,6 +84,13 @@ bool ModuleCall(Call&& call, OnFailure&& onFailure)
         return false;
     }
     return true;
+}
+
+// The same, keeping the failure in failure.
+template <class Call>
+bool ModuleCall(Call&& call, TModuleFailure& failure)
+{
+    return ModuleCall(std::forward<Call>(call), [&failure](TModuleFailure&& reported) { failure = std::move(reported); });
 }
 
 } // namespace tradeshell
