@@ -7,6 +7,7 @@
 #include "startup/Errors.h"
 #include "startup/SystemConfig.h"
 #include "startup/TickClock.h"
+#include "text/Ascii.h"
 #include "text/Encoding.h"
 #include "text/TextPosition.h"
 
@@ -28,22 +29,6 @@ namespace tradeshell {
 namespace {
 
 constexpr int32_t kUrlPortFallback = 8095;
-
-// Trims space and every control character, as the old Trim did (line breaks included).
-std::string_view TrimControls(std::string_view s)
-{
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-    return s;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-               return lower(x) == lower(y);
-           });
-}
 
 // A decimal 32-bit integer, blanks around it allowed; false for anything else.
 bool ParseInt32(std::string_view text, int32_t& value)
@@ -80,7 +65,7 @@ int32_t ReadInt(const pugi::xml_node& node, const char* name, int32_t defaultVal
 bool ReadBool(const pugi::xml_node& node, const char* name, bool defaultValue)
 {
     pugi::xml_attribute attr = node.attribute(name);
-    return attr ? EqualsNoCase(attr.value(), "True") : defaultValue;
+    return attr ? EqualsNoCaseAscii(attr.value(), "True") : defaultValue;
 }
 
 std::string ReadText(const pugi::xml_node& node, const char* name)
@@ -288,7 +273,7 @@ void TNetworkService::Load(const std::string& path, TSystemConfigHolder& config,
         int32_t entryPort = ReadInt(node, "Port", 0);
         TServerItem& item = entry->Item();
         for (pugi::xml_node child : node.children()) {
-            if (child.type() != pugi::node_element || !EqualsNoCase(child.name(), "Host")) continue;
+            if (child.type() != pugi::node_element || !EqualsNoCaseAscii(child.name(), "Host")) continue;
             ReadHost(child, entryPort, *entry);
             const THostItem& host = item.Hosts[item.HostCount - 1];
             if (!TrimControls(host.WAY).empty() && !config.WayList().Contains(host.WAY))
@@ -315,11 +300,11 @@ TTCPService* TNetworkService::GetLink(const std::string& kind)
 {
     std::lock_guard<TLock> guard(m_linkLock);
     for (const std::unique_ptr<TTCPService>& link : m_links)
-        if (EqualsNoCase(link->GetServerItem()->Kind, kind)) return link.get();
+        if (EqualsNoCaseAscii(link->GetServerItem()->Kind, kind)) return link.get();
     for (const std::unique_ptr<TServerEntry>& entry : m_entries) {
         TServerItem& item = entry->Item();
-        if (!EqualsNoCase(item.Kind, kind)) continue;
-        std::unique_ptr<TTCPService> link = EqualsNoCase(kind, "Market")
+        if (!EqualsNoCaseAscii(item.Kind, kind)) continue;
+        std::unique_ptr<TTCPService> link = EqualsNoCaseAscii(kind, "Market")
                                                 ? std::make_unique<TMarketService>(this, m_pool, &item, Log())
                                                 : std::make_unique<TTCPService>(this, m_pool, &item, Log());
         link->StartThreads();
@@ -339,7 +324,7 @@ THostItem* TNetworkService::SelectHost(const std::string& kind, bool race)
 {
     TServerItem* item = nullptr;
     for (const std::unique_ptr<TServerEntry>& entry : m_entries)
-        if (EqualsNoCase(entry->Item().Kind, kind)) {
+        if (EqualsNoCaseAscii(entry->Item().Kind, kind)) {
             item = &entry->Item();
             break;
         }
@@ -355,7 +340,7 @@ THostItem* TNetworkService::SelectHost(const std::string& kind, bool race)
     const std::string programDir = config ? config->ProgramDir() : std::string();
     std::vector<std::unique_ptr<TLinkThread>> links;
     for (int32_t i = 0; i < item->HostCount; ++i) {
-        if (!defaultWay.empty() && !EqualsNoCase(TrimControls(item->Hosts[i].WAY), defaultWay)) continue;
+        if (!defaultWay.empty() && !EqualsNoCaseAscii(TrimControls(item->Hosts[i].WAY), defaultWay)) continue;
         links.push_back(std::make_unique<TLinkThread>(*item, i, int32_t(links.size()), counters, programDir));
         links.back()->Start();
     }

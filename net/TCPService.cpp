@@ -14,6 +14,7 @@
 #include "startup/SysLog.h"
 #include "startup/SystemConfig.h"
 #include "startup/TickClock.h"
+#include "text/Ascii.h"
 #include "text/Encoding.h"
 
 #include <tradeshell/helpers.h>
@@ -46,26 +47,6 @@ std::atomic_ref<uint32_t> Tick(uint32_t& field) { return std::atomic_ref<uint32_
 std::atomic_ref<bool> Flag(bool& field) { return std::atomic_ref<bool>(field); }
 
 size_t EventIndex(TLinkEvent event) { return size_t(event); }
-
-std::string TrimmedText(const char* text)
-{
-    std::string_view s = text ? text : "";
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-    return std::string(s);
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
 
 // Socket failures after which the link gives the connection up.
 bool IsConnectionError(TSocketErrorKind kind)
@@ -726,13 +707,13 @@ void TTCPService::RunConnectAttempt()
     Counter(m_entry->FailedLinks).store(0);
 
     TSystemConfigHolder* config = m_network ? m_network->Config() : nullptr;
-    const std::string defaultWay = config ? TrimmedText(config->Record().DefaultWay) : std::string();
+    const std::string defaultWay(config ? TrimControls(config->Record().DefaultWay ? config->Record().DefaultWay : "") : "");
     const std::string programDir = config ? config->ProgramDir() : std::string();
     const TRaceCounters counters{&m_entry->ConnectedLinks, &m_entry->FailedLinks, &m_entry->LastConnectedLink};
     std::vector<std::unique_ptr<TLinkThread>> links;
     for (int32_t i = 0; i < m_entry->HostCount; ++i) {
         const THostItem& host = m_entry->Hosts[i];
-        if (!defaultWay.empty() && !EqualsNoCase(TrimmedText(host.WAY), defaultWay)) continue;
+        if (!defaultWay.empty() && !EqualsNoCaseAscii(TrimControls(host.WAY ? host.WAY : ""), defaultWay)) continue;
         if (!host.IP || host.IP[0] == '\0') continue;
         links.push_back(std::make_unique<TLinkThread>(*m_entry, i, int32_t(links.size()), counters, programDir));
         links.back()->Start();

@@ -2,40 +2,19 @@
 // style texts (the skin service, the control kit's theme set) reads them the same way.
 #pragma once
 
+#include "text/Ascii.h"
+
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
 namespace tradeshell {
 
-namespace style_detail {
-
-inline std::string_view TrimBlanks(std::string_view s)
-{
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
-
-inline bool SameAsciiText(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
-} // namespace style_detail
-
 // A decimal integer with an optional sign that fits 32 bits, or "$" and one to eight hexadecimal
 // digits (the 32-bit pattern: "$FFFFFFFF" is -1). Blanks around the text are ignored.
 inline std::optional<int32_t> StyleInteger(std::string_view text)
 {
-    std::string_view s = style_detail::TrimBlanks(text);
+    std::string_view s = TrimBlanks(text);
     if (s.empty()) return std::nullopt;
     if (s[0] == '$') {
         s.remove_prefix(1);
@@ -68,9 +47,9 @@ inline std::optional<int32_t> StyleInteger(std::string_view text)
 // else true); nothing for any other text, so that the caller keeps what it had.
 inline std::optional<bool> StyleSwitch(std::string_view text)
 {
-    std::string_view s = style_detail::TrimBlanks(text);
-    if (style_detail::SameAsciiText(s, "true")) return true;
-    if (style_detail::SameAsciiText(s, "false")) return false;
+    std::string_view s = TrimBlanks(text);
+    if (EqualsNoCaseAscii(s, "true")) return true;
+    if (EqualsNoCaseAscii(s, "false")) return false;
     if (std::optional<int32_t> number = StyleInteger(s)) return *number != 0;
     return std::nullopt;
 }

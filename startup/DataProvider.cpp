@@ -1,5 +1,7 @@
 #include "DataProvider.h"
 
+#include "text/Ascii.h"
+
 #include <tradeshell/datainfo.h>
 #include <tradeshell/strings.h>
 
@@ -11,16 +13,6 @@
 namespace tradeshell {
 
 namespace {
-
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
-bool SameKey(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-    return true;
-}
 
 } // namespace
 
@@ -36,7 +28,7 @@ TDataProvider::~TDataProvider()
 int TDataProvider::IndexOfLocked(std::string_view key) const
 {
     for (size_t i = 0; i < m_items.size(); ++i)
-        if (SameKey(m_items[i].key, key)) return int(i);
+        if (EqualsNoCaseAscii(m_items[i].key, key)) return int(i);
     return -1;
 }
 

@@ -1,5 +1,7 @@
 #include "ColorNames.h"
 
+#include "Ascii.h"
+
 #include <cstdlib>
 #include <string>
 
@@ -71,25 +73,6 @@ constexpr TColorName kColorNames[] = {
 
 constexpr uint32_t kLastSystemIndex = 30; // COLOR_MENUBAR
 
-bool SameTextAscii(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
-std::string_view TrimBlanks(std::string_view s)
-{
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
-
 bool HexDigit(char c, uint32_t& digit)
 {
     if (c >= '0' && c <= '9') digit = uint32_t(c - '0');
@@ -132,7 +115,7 @@ bool ColorFromText(std::string_view text, uint32_t& color)
 {
     std::string_view s = TrimBlanks(text);
     for (const TColorName& entry : kColorNames) {
-        if (SameTextAscii(entry.name, s)) {
+        if (EqualsNoCaseAscii(entry.name, s)) {
             color = entry.color;
             return true;
         }

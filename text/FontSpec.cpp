@@ -1,5 +1,6 @@
 #include "FontSpec.h"
 
+#include "Ascii.h"
 #include "ColorNames.h"
 
 #include <vector>
@@ -24,23 +25,6 @@ constexpr TCharsetName kCharsetNames[] = {
 };
 
 constexpr size_t kFieldCount = 6;
-
-char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
-
-bool SameTextAscii(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
-    return true;
-}
-
-std::string_view TrimBlanks(std::string_view s)
-{
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
 
 // Decimal with an optional sign, within 32 bits.
 bool ParseInt32(std::string_view s, int32_t& out)
@@ -76,11 +60,11 @@ void ApplyStyles(std::string_view field, TFontDescription& font)
 {
     font.bold = font.italic = font.underline = font.strikeOut = false;
     for (char c : field) {
-        switch (UpperAscii(c)) {
-        case 'B': font.bold = true; break;
-        case 'I': font.italic = true; break;
-        case 'U': font.underline = true; break;
-        case 'S': font.strikeOut = true; break;
+        switch (LowerAscii(c)) {
+        case 'b': font.bold = true; break;
+        case 'i': font.italic = true; break;
+        case 'u': font.underline = true; break;
+        case 's': font.strikeOut = true; break;
         default: break;
         }
     }
@@ -92,7 +76,7 @@ bool CharsetFromText(std::string_view text, int32_t& charset)
 {
     std::string_view s = TrimBlanks(text);
     for (const TCharsetName& entry : kCharsetNames) {
-        if (SameTextAscii(entry.name, s)) {
+        if (EqualsNoCaseAscii(entry.name, s)) {
             charset = entry.charset;
             return true;
         }

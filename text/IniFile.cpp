@@ -1,5 +1,6 @@
 #include "IniFile.h"
 
+#include "Ascii.h"
 #include "Encoding.h"
 
 #include <cerrno>
@@ -14,8 +15,6 @@
 namespace tradeshell {
 
 namespace {
-
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -69,21 +68,9 @@ bool WriteAtomically(const std::string& path, const std::string& bytes)
 
 } // namespace
 
-bool SameText(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-    return true;
-}
+bool SameText(const std::string& a, const std::string& b) { return EqualsNoCaseAscii(a, b); }
 
-std::string TrimBlanks(const std::string& s)
-{
-    size_t b = 0, e = s.size();
-    while (b < e && IsBlank(s[b])) ++b;
-    while (e > b && IsBlank(s[e - 1])) --e;
-    return s.substr(b, e - b);
-}
+std::string TrimBlanks(const std::string& s) { return std::string(TrimBlanks(std::string_view(s))); }
 
 TIniFile::TIniFile(std::string path) : m_path(std::move(path))
 {

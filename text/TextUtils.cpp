@@ -1,26 +1,12 @@
 #include "TextUtils.h"
 
+#include "Ascii.h"
+
 #include <pugixml.hpp>
 
 #include <vector>
 
 namespace tradeshell {
-
-namespace {
-
-bool SameTextAscii(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
-} // namespace
 
 std::string FormatDate8(std::string_view text, char separator)
 {
@@ -46,7 +32,7 @@ std::string ReadOrderAttribute(std::string_view xmlUtf8, std::string_view attrib
         return result;
     std::string name(attribute);
     for (pugi::xml_node node : doc.document_element().children()) {
-        if (node.type() != pugi::node_element || !SameTextAscii(node.name(), "Order")) continue;
+        if (node.type() != pugi::node_element || !EqualsNoCaseAscii(node.name(), "Order")) continue;
         pugi::xml_attribute found = node.attribute(name.c_str());
         result = found ? found.value() : std::string(defaultValue);
     }

@@ -1,12 +1,11 @@
 #include "WordReplace.h"
 
+#include "Ascii.h"
 #include "IniFile.h"
 
 namespace tradeshell {
 
 namespace {
-
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
 // Where needle starts in text at or after from, ASCII letters compared without case. Byte-wise
 // matching is safe in UTF-8: a whole character sequence only matches at character boundaries.
