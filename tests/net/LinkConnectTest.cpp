@@ -56,7 +56,7 @@ TEST_F(LinkConnectTest, ConnectWithWaitConnectsSendsTheLoginAndTellsTheStates)
 
     ASSERT_TRUE(link.Connect(true));
     EXPECT_TRUE(link.Connected());
-    EXPECT_TRUE(Entry().Connected);
+    EXPECT_TRUE(EntryConnected());
     EXPECT_TRUE(Entry().LinkExists);
     EXPECT_EQ(link.StatusText(), "");
     EXPECT_EQ(link.WireHeaderLength(), 32);
@@ -204,7 +204,7 @@ TEST_F(LinkConnectTest, WhenEveryHostRefusesTheAttemptFailsAtOnce)
     EXPECT_EQ(m_states.States().back().second, "连接[<RED>交易</C>]超时");
     // Then the links are released and the last one's error becomes the status text.
     EXPECT_TRUE(PumpUntil([&] { return link.StatusText() == "无法与服务器建立连接"; }, 2s));
-    EXPECT_FALSE(Entry().Connected);
+    EXPECT_FALSE(EntryConnected());
     EXPECT_EQ(Entry().FailedLinks, 2);
 }
 
@@ -300,7 +300,7 @@ TEST_F(LinkConnectTest, AServerThatClosesOrResetsTheConnectionDisconnectsTheLink
             peer->Close();
         ASSERT_TRUE(m_states.WaitFor(kLinkDisconnected, 5s, before));
         EXPECT_FALSE(link.Connected());
-        EXPECT_FALSE(Entry().Connected);
+        EXPECT_FALSE(EntryConnected());
         EXPECT_TRUE(PumpUntil([&] { return LogText().find("[交易].Execute.Except:") != std::string::npos; }, 2s));
     }
 }

@@ -270,6 +270,8 @@ protected:
         m_service.Load(m_dir.PathOf("Network.xml"), m_config, m_store);
     }
     TServerItem& Entry(int index = 0) { return *m_service.ServerItem(index); }
+    // The link threads write the entry's flag while the test reads it.
+    bool EntryConnected(int index = 0) { return std::atomic_ref<bool>(Entry(index).Connected).load(); }
     TTCPService& Link(const std::string& kind = "Trade")
     {
         TTCPService* link = m_service.GetLink(kind);

@@ -145,7 +145,8 @@ TEST_F(LinkTransferTest, PacketsCutAnywhereAcrossReadsArriveWholeAndInOrder)
     // Pieces of every size from a byte to more than a buffered read, with pauses so that the link
     // reads them apart.
     const size_t pieces[] = {1, 31, 1, 64, 100, 5000, 7, 70000, 300000, 2, 33, 4096};
-    Serve([&stream, &tiny, &pieces](TTestPeer& peer) {
+    // The script owns its bytes: it may still be returning from its last write when the test ends.
+    Serve([stream = std::move(stream), tiny = std::move(tiny), pieces](TTestPeer& peer) {
         size_t at = 0;
         for (size_t i = 0; at < stream.size(); ++i) {
             const size_t n = std::min(pieces[i % std::size(pieces)], stream.size() - at);
