@@ -144,4 +144,33 @@ private:
     TMailExceptionHandler m_onException;
 };
 
+// What both mailboxes share: the queue does the work, and a mailbox adds how its GUI thread is
+// woken (the queue's wake function) and how it waits. The wake function reaches the derived
+// mailbox's members, so a derived destructor closes the queue before they go.
+class TQueuedMailbox : public TMailbox {
+public:
+    TMailHandle Register(IMailReceiver* receiver) override { return m_queue.Register(receiver); }
+    void Unregister(TMailHandle handle) override { m_queue.Unregister(handle); }
+    bool Post(TMailHandle handle, uint32_t message, intptr_t wParam, intptr_t lParam) override
+    {
+        return m_queue.Post(handle, message, wParam, lParam);
+    }
+    intptr_t Send(TMailHandle handle, uint32_t message, intptr_t wParam, intptr_t lParam) override
+    {
+        return m_queue.Send(handle, message, wParam, lParam);
+    }
+    void PostTask(std::function<void()> task) override { m_queue.PostTask(std::move(task)); }
+    bool IsGuiThread() const override { return m_queue.IsGuiThread(); }
+
+    void SetExceptionHandler(TMailExceptionHandler handler) { m_queue.SetExceptionHandler(std::move(handler)); }
+    size_t PendingCount() const { return m_queue.PendingCount(); }
+
+protected:
+    explicit TQueuedMailbox(TMailQueue::TWake wake) : m_queue(std::move(wake)) {}
+    TMailQueue& Queue() { return m_queue; }
+
+private:
+    TMailQueue m_queue;
+};
+
 } // namespace tradeshell

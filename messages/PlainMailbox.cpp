@@ -4,9 +4,9 @@
 
 namespace tradeshell {
 
-TPlainMailbox::TPlainMailbox() : m_queue([this] { Wake(); }) {}
+TPlainMailbox::TPlainMailbox() : TQueuedMailbox([this] { Wake(); }) {}
 
-TPlainMailbox::~TPlainMailbox() { m_queue.Close(); }
+TPlainMailbox::~TPlainMailbox() { Queue().Close(); }
 
 void TPlainMailbox::Wake()
 {
@@ -19,7 +19,7 @@ void TPlainMailbox::Wake()
 
 void TPlainMailbox::Quit()
 {
-    m_queue.PostTask([this] { m_quit = true; });
+    Queue().PostTask([this] { m_quit = true; });
 }
 
 void TPlainMailbox::Run() { Loop(nullptr, std::nullopt); }
@@ -35,7 +35,7 @@ bool TPlainMailbox::Loop(const std::function<bool()>* done, std::optional<TClock
 {
     if (!IsGuiThread()) throw std::logic_error("TPlainMailbox: the loop runs on the mailbox's own thread only");
     for (;;) {
-        m_queue.DispatchPending();
+        Queue().DispatchPending();
         if (m_quit) {
             m_quit = false;
             return false;

@@ -15,7 +15,7 @@
 
 namespace tradeshell {
 
-class TPlainMailbox final : public TMailbox {
+class TPlainMailbox final : public TQueuedMailbox {
 public:
     TPlainMailbox();
     // GUI thread. A Send still waiting returns 0; what is still queued is dropped.
@@ -23,19 +23,7 @@ public:
     TPlainMailbox(const TPlainMailbox&) = delete;
     TPlainMailbox& operator=(const TPlainMailbox&) = delete;
 
-    TMailHandle Register(IMailReceiver* receiver) override { return m_queue.Register(receiver); }
-    void Unregister(TMailHandle handle) override { m_queue.Unregister(handle); }
-    bool Post(TMailHandle handle, uint32_t message, intptr_t wParam, intptr_t lParam) override
-    {
-        return m_queue.Post(handle, message, wParam, lParam);
-    }
-    intptr_t Send(TMailHandle handle, uint32_t message, intptr_t wParam, intptr_t lParam) override
-    {
-        return m_queue.Send(handle, message, wParam, lParam);
-    }
-    void PostTask(std::function<void()> task) override { m_queue.PostTask(std::move(task)); }
-    void ProcessPending() override { m_queue.DispatchPending(); }
-    bool IsGuiThread() const override { return m_queue.IsGuiThread(); }
+    void ProcessPending() override { Queue().DispatchPending(); }
 
     // The loops run on the GUI thread only (std::logic_error elsewhere); each also ends at a Quit.
     void Run();
@@ -49,9 +37,6 @@ public:
     // still runs; it ends the loop that runs it (the next one, when none is running).
     void Quit();
 
-    void SetExceptionHandler(TMailExceptionHandler handler) { m_queue.SetExceptionHandler(std::move(handler)); }
-    size_t PendingCount() const { return m_queue.PendingCount(); }
-
 private:
     using TClock = std::chrono::steady_clock;
 
@@ -63,7 +48,6 @@ private:
     std::condition_variable m_wakeCondition;
     bool m_woken = false;
     bool m_quit = false; // GUI thread only
-    TMailQueue m_queue; // last: its wake call reaches the members above
 };
 
 } // namespace tradeshell

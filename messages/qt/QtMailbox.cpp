@@ -40,7 +40,7 @@ private:
 };
 
 TQtMailbox::TQtMailbox()
-    : m_queue([this] {
+    : TQueuedMailbox([this] {
           // postEvent is thread-safe and takes ownership of the event.
           QCoreApplication::postEvent(m_dispatcher.get(), new QEvent(WakeEventType()));
       })
@@ -49,14 +49,14 @@ TQtMailbox::TQtMailbox()
     if (!application) throw std::logic_error("TQtMailbox: no QCoreApplication exists");
     if (QThread::currentThread() != application->thread())
         throw std::logic_error("TQtMailbox: must be created on the application's thread");
-    m_dispatcher = std::make_unique<TDispatcher>(m_queue);
+    m_dispatcher = std::make_unique<TDispatcher>(Queue());
 }
 
 TQtMailbox::~TQtMailbox()
 {
     // Closed first, so that no thread posts a wake event to the dispatcher any more; deleting the
     // dispatcher then removes the wake events still pending for it.
-    m_queue.Close();
+    Queue().Close();
     m_dispatcher.reset();
 }
 
@@ -65,7 +65,7 @@ void TQtMailbox::ProcessPending()
     if (!IsGuiThread()) return;
     // Run directly as well as through the wake event: inside a handler, the rest of the running
     // batch has no event of its own.
-    m_queue.DispatchPending();
+    Queue().DispatchPending();
     QCoreApplication::processEvents();
 }
 

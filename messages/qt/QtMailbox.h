@@ -8,11 +8,10 @@
 #include "messages/Mailbox.h"
 
 #include <memory>
-#include <utility>
 
 namespace tradeshell {
 
-class TQtMailbox final : public TMailbox {
+class TQtMailbox final : public TQueuedMailbox {
 public:
     // On the application's thread, once the QCoreApplication exists (std::logic_error otherwise).
     TQtMailbox();
@@ -21,28 +20,13 @@ public:
     TQtMailbox(const TQtMailbox&) = delete;
     TQtMailbox& operator=(const TQtMailbox&) = delete;
 
-    TMailHandle Register(IMailReceiver* receiver) override { return m_queue.Register(receiver); }
-    void Unregister(TMailHandle handle) override { m_queue.Unregister(handle); }
-    bool Post(TMailHandle handle, uint32_t message, intptr_t wParam, intptr_t lParam) override
-    {
-        return m_queue.Post(handle, message, wParam, lParam);
-    }
-    intptr_t Send(TMailHandle handle, uint32_t message, intptr_t wParam, intptr_t lParam) override
-    {
-        return m_queue.Send(handle, message, wParam, lParam);
-    }
-    void PostTask(std::function<void()> task) override { m_queue.PostTask(std::move(task)); }
     // The mailbox's pending items, then every pending event of the application once.
     void ProcessPending() override;
-    bool IsGuiThread() const override { return m_queue.IsGuiThread(); }
-
-    void SetExceptionHandler(TMailExceptionHandler handler) { m_queue.SetExceptionHandler(std::move(handler)); }
 
 private:
     class TDispatcher;
 
     std::unique_ptr<TDispatcher> m_dispatcher;
-    TMailQueue m_queue;
 };
 
 } // namespace tradeshell

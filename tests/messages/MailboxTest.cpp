@@ -1,4 +1,5 @@
 #include "messages/Mailbox.h"
+#include "support/MailRecorder.h"
 #include "messages/PlainMailbox.h"
 #include "startup/DebugSink.h"
 
@@ -20,33 +21,9 @@ using namespace std::chrono_literals;
 // Generous: only a hang guard, never a timing expectation.
 constexpr auto kBudget = 60s;
 
-struct TCall {
-    uint32_t message;
-    intptr_t wParam;
-    intptr_t lParam;
-    std::thread::id thread;
-};
-
-// Records every call; the reaction, when set, decides the result.
-class TRecorder final : public IMailReceiver {
-public:
-    intptr_t HandleMessage(uint32_t message, intptr_t wParam, intptr_t lParam) override
-    {
-        calls.push_back({message, wParam, lParam, std::this_thread::get_id()});
-        return react ? react(message, wParam, lParam) : 0;
-    }
-    std::vector<uint32_t> Messages() const
-    {
-        std::vector<uint32_t> messages;
-        for (const TCall& call : calls) messages.push_back(call.message);
-        return messages;
-    }
-
-    std::function<intptr_t(uint32_t, intptr_t, intptr_t)> react;
-    std::vector<TCall> calls; // GUI thread only
-};
-
-using TMessages = std::vector<uint32_t>;
+using test::TCall;
+using test::TMessages;
+using test::TRecorder;
 
 class PlainMailbox : public ::testing::Test {
 protected:

@@ -1,4 +1,5 @@
 #include "messages/qt/QtMailbox.h"
+#include "support/MailRecorder.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -17,32 +18,9 @@
 namespace tradeshell {
 namespace {
 
-struct TCall {
-    uint32_t message;
-    intptr_t wParam;
-    intptr_t lParam;
-    std::thread::id thread;
-};
-
-class TRecorder final : public IMailReceiver {
-public:
-    intptr_t HandleMessage(uint32_t message, intptr_t wParam, intptr_t lParam) override
-    {
-        calls.push_back({message, wParam, lParam, std::this_thread::get_id()});
-        return react ? react(message, wParam, lParam) : 0;
-    }
-    std::vector<uint32_t> Messages() const
-    {
-        std::vector<uint32_t> messages;
-        for (const TCall& call : calls) messages.push_back(call.message);
-        return messages;
-    }
-
-    std::function<intptr_t(uint32_t, intptr_t, intptr_t)> react;
-    std::vector<TCall> calls; // GUI thread only
-};
-
-using TMessages = std::vector<uint32_t>;
+using test::TCall;
+using test::TMessages;
+using test::TRecorder;
 
 // Counts the application's user events: the mailbox's wake events are the only ones here.
 class TUserEventCounter final : public QObject {
