@@ -61,7 +61,7 @@ public:
     // last access, which the packet's pool hand-out already set.
     uint8_t* HeaderData() { return m_storage.data(); }
     uint8_t* BodyData() { return m_storage.data() + m_headerSize; }
-    void Rewind() { m_position = 0; }
+    void Rewind() { m_position = 0; } // Seek(0, kSeekFromBody), which always succeeds
     uint16_t ProtocolID() const { return uint16_t(m_storage[kHdrProtocolID] << 8 | m_storage[kHdrProtocolID + 1]); }
 
     // Resets the header to its initial values over a zeroed body; a negative size counts as 0.

@@ -923,7 +923,9 @@ void TTCPService::ReceiveOne(TProxyTCPClient& connection)
     m_holdBackRaised.store(false, std::memory_order_relaxed);
     m_collecting = true;
     try {
-        std::lock_guard buffers(m_bufferLock); // once for the run rather than once per packet
+        // Once for the run rather than once per packet, also across the run's first read: the only
+        // other user, Stop, takes it after this thread has ended.
+        std::lock_guard buffers(m_bufferLock);
         do {
             ProcessReceived(ReadPacket(connection));
             if (m_collected.size() >= kCollectMax) FlushCollected();
@@ -1096,35 +1098,29 @@ void TTCPService::DeliverAll(TSocketPacket* const* packets, size_t count)
             m_events.Set(TLinkEvent::AnswerArrived);
         }
     }
-    // The first handler of a packet's family takes over the caller's reference; any further one
-    // takes a reference of its own, and a packet no handler takes is released.
+    // Each family has one handler, which takes over the caller's reference of its packets; a
+    // packet of a family without a handler is released.
     std::lock_guard guard(m_dispatchLock);
-    TSocketPacket* adopted[kCollectMax];
-    TSocketPacket* shared[kCollectMax];
+    TSocketPacket* family[kCollectMax];
     bool claimed[kCollectMax];
     for (size_t start = 0; start < count; start += kCollectMax) {
         const size_t end = std::min(count, start + kCollectMax);
         std::fill(claimed, claimed + (end - start), false);
         for (const std::unique_ptr<TPacketHandler>& handler : m_handlers) {
-            size_t adoptedCount = 0, sharedCount = 0;
+            size_t n = 0;
             for (size_t i = start; i < end; ++i) {
-                if (packets[i]->HeaderData()[kHdrProtocolID] != handler->Family()) continue;
-                if (claimed[i - start]) {
-                    shared[sharedCount++] = packets[i];
-                } else {
-                    claimed[i - start] = true;
-                    adopted[adoptedCount++] = packets[i];
-                }
+                if (claimed[i - start] || packets[i]->HeaderData()[kHdrProtocolID] != handler->Family()) continue;
+                claimed[i - start] = true;
+                family[n++] = packets[i];
             }
-            if (adoptedCount == 0 && sharedCount == 0) continue;
-            handler->EnqueueAll(adopted, adoptedCount, true);
-            handler->EnqueueAll(shared, sharedCount, false);
+            if (n == 0) continue;
+            handler->EnqueueAll(family, n, true);
             if (handler->AboveHighWater()) HoldBackFor(handler.get());
         }
-        size_t unclaimedCount = 0;
+        size_t unclaimed = 0;
         for (size_t i = start; i < end; ++i)
-            if (!claimed[i - start]) adopted[unclaimedCount++] = packets[i];
-        TSocketPacket::ReleaseAll(adopted, unclaimedCount);
+            if (!claimed[i - start]) family[unclaimed++] = packets[i];
+        TSocketPacket::ReleaseAll(family, unclaimed);
     }
 }
 

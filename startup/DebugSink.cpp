@@ -9,12 +9,10 @@
 namespace tradeshell {
 
 namespace detail {
-constinit std::atomic<int> g_debugSinkState{0};
+constinit std::atomic<int> g_debugSinkState{kSinkUnknown};
 } // namespace detail
 
 namespace {
-
-constexpr int kSinkOff = 1, kSinkOn = 2;
 
 struct TSinkState {
     std::mutex mutex;
@@ -29,7 +27,7 @@ struct TSinkState {
                 std::fwrite(text.data(), 1, text.size(), stderr);
             };
         }
-        detail::g_debugSinkState.store(sink ? kSinkOn : kSinkOff, std::memory_order_relaxed);
+        detail::g_debugSinkState.store(sink ? detail::kSinkOn : detail::kSinkOff, std::memory_order_relaxed);
     }
 };
 
@@ -44,7 +42,7 @@ TSinkState& State()
 bool detail::ReadDebugSinkState() noexcept
 {
     State();
-    return g_debugSinkState.load(std::memory_order_relaxed) == kSinkOn;
+    return g_debugSinkState.load(std::memory_order_relaxed) == detail::kSinkOn;
 }
 
 void DebugOutput(std::string_view line)
@@ -61,7 +59,7 @@ TDebugSinkFunction SetDebugSink(TDebugSinkFunction sink)
     std::lock_guard lock(s.mutex);
     TDebugSinkFunction previous = std::move(s.sink);
     s.sink = std::move(sink);
-    detail::g_debugSinkState.store(s.sink ? kSinkOn : kSinkOff, std::memory_order_relaxed);
+    detail::g_debugSinkState.store(s.sink ? detail::kSinkOn : detail::kSinkOff, std::memory_order_relaxed);
     return previous;
 }
 

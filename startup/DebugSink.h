@@ -12,7 +12,8 @@ namespace tradeshell {
 using TDebugSinkFunction = std::function<void(std::string_view line)>;
 
 namespace detail {
-// 0: the environment not read yet; 1: off; 2: on. Read inline, since hot paths ask per packet.
+// Read inline, since hot paths ask per packet.
+constexpr int kSinkUnknown = 0, kSinkOff = 1, kSinkOn = 2; // unknown: the environment not read yet
 extern constinit std::atomic<int> g_debugSinkState;
 bool ReadDebugSinkState() noexcept;
 } // namespace detail
@@ -21,7 +22,7 @@ bool ReadDebugSinkState() noexcept;
 inline bool DebugSinkEnabled() noexcept
 {
     const int state = detail::g_debugSinkState.load(std::memory_order_relaxed);
-    return state == 0 ? detail::ReadDebugSinkState() : state == 2;
+    return state == detail::kSinkUnknown ? detail::ReadDebugSinkState() : state == detail::kSinkOn;
 }
 
 // Hands one line to the sink (no line end needed). Any thread.
