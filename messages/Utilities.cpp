@@ -1,6 +1,7 @@
 #include "Utilities.h"
 
 #include "startup/DebugSink.h"
+#include "text/Format.h"
 #include "tradeshell_version.h"
 
 #include <cstdarg>
@@ -32,18 +33,10 @@ void DebugTraceFmt(int number, const char* format, ...)
     if (!DebugSinkEnabled()) return;
     va_list args;
     va_start(args, format);
-    va_list measure;
-    va_copy(measure, args);
-    const int length = std::vsnprintf(nullptr, 0, format, measure);
-    va_end(measure);
-    if (length < 0) {
-        va_end(args);
-        return;
-    }
-    std::vector<char> text(size_t(length) + 1);
-    std::vsnprintf(text.data(), text.size(), format, args);
+    std::string text;
+    const bool formatted = AppendFormatV(text, format, args);
     va_end(args);
-    DebugTrace(std::string_view(text.data(), size_t(length)), number);
+    if (formatted) DebugTrace(text, number);
 }
 
 void DebugDump(std::string_view title, const void* bytes, size_t length)

@@ -16,6 +16,7 @@
 #include "startup/TickClock.h"
 #include "text/Ascii.h"
 #include "text/Encoding.h"
+#include "text/Format.h"
 
 #include <tradeshell/helpers.h>
 
@@ -59,25 +60,6 @@ bool IsConnectionError(TSocketErrorKind kind)
     case TSocketErrorKind::ClosedByPeer: return true;
     default: return false;
     }
-}
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    va_list measure;
-    va_copy(measure, args);
-    const int length = std::vsnprintf(nullptr, 0, format, measure);
-    va_end(measure);
-    std::string text;
-    if (length > 0) {
-        text.resize(size_t(length) + 1);
-        std::vsnprintf(text.data(), text.size(), format, args);
-        text.resize(size_t(length));
-    }
-    va_end(args);
-    return text;
 }
 
 uint16_t HeaderWord(const uint8_t* header, int offset)

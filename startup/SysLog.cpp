@@ -3,6 +3,7 @@
 #include "DebugSink.h"
 #include "Lock.h"
 #include "text/Encoding.h"
+#include "text/Format.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -233,24 +234,15 @@ private:
     bool m_utf8 = false;
 };
 
-// Formats into a stack buffer when the text is short, so that most formatted calls allocate once.
+// Formats into a per-thread scratch string, so that a formatted entry allocates nothing once the
+// string has grown; a format that cannot be formatted is logged as it stands.
 template <typename Use>
 void WithFormatted(const char* format, va_list args, Use use)
 {
-    char buffer[512];
-    va_list copy;
-    va_copy(copy, args);
-    const int n = std::vsnprintf(buffer, sizeof buffer, format, copy);
-    va_end(copy);
-    if (n < 0) {
-        use(std::string_view(format));
-    } else if (size_t(n) < sizeof buffer) {
-        use(std::string_view(buffer, size_t(n)));
-    } else {
-        std::string text(size_t(n), '\0');
-        std::vsnprintf(text.data(), text.size() + 1, format, args);
-        use(std::string_view(text));
-    }
+    thread_local std::string scratch;
+    scratch.clear();
+    if (!AppendFormatV(scratch, format, args)) scratch = format;
+    use(std::string_view(scratch));
 }
 
 const char* LevelName(TLogLevel level) { return level == TLogLevel::lgError ? "lgError" : "lgInfo"; }
