@@ -1,6 +1,6 @@
 #include "ModuleLoader.h"
 
-#include "ModuleCall.h"
+#include "modules/calls/ModuleCall.h"
 #include "ModuleListFile.h"
 
 #include "messages/MessageBoxes.h"

@@ -1,7 +1,7 @@
 #include "ModuleService.h"
 
-#include "ClassName.h"
-#include "ModuleCall.h"
+#include "modules/calls/ClassName.h"
+#include "modules/calls/ModuleCall.h"
 
 #include "messages/MessageBoxes.h"
 #include "net/NetworkService.h"

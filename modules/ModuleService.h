@@ -19,12 +19,12 @@
 // points at the kept action name; a later request replaces the name), 0xA00 full screen (sent:
 // 0 and 1 to enter, 0 and 0 to leave), 0xB00 frame requests (sent).
 //
-// Every call into a module is guarded (ModuleCall.h): an exception a module lets out, or a failure
+// Every call into a module is guarded (calls/ModuleCall.h): an exception a module lets out, or a failure
 // it reports through IModuleFailure, is handled as the call's own failure and never passes on.
 #pragma once
 
 #include "InterfaceModule.h"
-#include "ModuleCall.h"
+#include "modules/calls/ModuleCall.h"
 #include "ModuleLoader.h"
 
 #include "messages/Mailbox.h"

@@ -3,7 +3,7 @@
 #include "SocketPacket.h"
 
 #include "messages/Mailbox.h"
-#include "modules/ModuleCall.h"
+#include "modules/calls/ModuleCall.h"
 #include "startup/SysLog.h"
 
 #include <tradeshell/helpers.h>

@@ -2,7 +2,7 @@
 
 #include "messages/Mailbox.h"
 #include "messages/MessageTexts.h"
-#include "modules/ModuleCall.h"
+#include "modules/calls/ModuleCall.h"
 #include "net/LinkThread.h"
 #include "net/LinkTrace.h"
 #include "net/NetworkService.h"

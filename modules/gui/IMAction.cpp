@@ -1,7 +1,7 @@
 #include "IMAction.h"
 
 #include "messages/MessageBoxes.h"
-#include "modules/ModuleCall.h"
+#include "modules/calls/ModuleCall.h"
 #include "startup/DataProvider.h"
 #include "startup/SysLog.h"
 #include "text/IniFile.h"

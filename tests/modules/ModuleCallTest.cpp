@@ -1,6 +1,6 @@
 // The guard around calls into modules and the class names of module objects.
-#include "modules/ClassName.h"
-#include "modules/ModuleCall.h"
+#include "modules/calls/ClassName.h"
+#include "modules/calls/ModuleCall.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "net/PacketHandler.h"
 
 #include "messages/PlainMailbox.h"
-#include "modules/ModuleCall.h"
+#include "modules/calls/ModuleCall.h"
 #include "net/SocketPacket.h"
 #include "startup/DebugSink.h"
 #include "startup/SysLog.h"
