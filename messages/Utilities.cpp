@@ -11,6 +11,11 @@
 
 namespace tradeshell {
 
+// A program file's version has four numbers of 16 bits each.
+static_assert(TRADESHELL_VERSION_MAJOR + 0 <= 0xFFFF && TRADESHELL_VERSION_MINOR + 0 <= 0xFFFF &&
+                  TRADESHELL_VERSION_PATCH + 0 <= 0xFFFF && TRADESHELL_VERSION_TWEAK + 0 <= 0xFFFF,
+              "each number of the project version must fit in 16 bits");
+
 std::string GetVersionText()
 {
     // "+ 0" keeps a component that the project version leaves out (an empty macro) at 0.

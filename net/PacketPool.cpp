@@ -165,6 +165,8 @@ void TPacketPool::ReleasePackets(TSocketPacket* const* packets, size_t count)
         TSocketPacket& packet = *packets[i];
         const uint32_t slot = packet.m_poolIndex;
         const bool tracked = packet.m_pool.load(std::memory_order_acquire) == this;
+        // The last reference: the other holders are done with the storage.
+        if (packet.m_useCount.load(std::memory_order_acquire) == 1) packet.GiveBackExcessStorage();
         if (packet.m_useCount.fetch_sub(1, std::memory_order_acq_rel) != 1 || !tracked) continue;
         freed[freedCount++] = slot;
         if (freedCount == std::size(freed)) note();
@@ -204,6 +206,18 @@ int32_t TPacketPool::Count()
 {
     std::lock_guard guard(m_lock);
     return int32_t(m_packets.size());
+}
+
+TPacketPool::TStatistics TPacketPool::Statistics()
+{
+    std::lock_guard guard(m_lock);
+    TStatistics figures;
+    figures.packets = int32_t(m_packets.size());
+    for (const auto& packet : m_packets) {
+        if (packet->UseCount() == 0) ++figures.freePackets;
+        figures.storageBytes += packet->StorageBytes();
+    }
+    return figures;
 }
 
 } // namespace tradeshell

@@ -1,9 +1,12 @@
 // TPacketPool: the process's one source of packets. It hands out reusable packets, oldest free one
-// first, and grows by ten when none is free; packets live until Clear.
+// first, and grows by ten when none is free; packets live until Clear, and what a packet keeps of
+// its storage when it comes back is bounded (kMaxKeptStorage).
 //
 // Free packets are found through a bitmap of free slots instead of a walk over every packet, so that
 // GetPacket costs the same with ten packets outstanding as with a hundred thousand.
 #pragma once
+
+#include <tradeshell/packet.h>
 
 #include <atomic>
 #include <cstddef>
@@ -42,6 +45,20 @@ class TPacketPool {
 public:
     // The number of packets created at once when none is free.
     static constexpr int32_t kGrowBy = 10;
+    // A packet going back to the pool (its last Release, or Recycle) keeps storage up to this size;
+    // a larger one shrinks to the header alone. One body on the wire is at most 65535 bytes, and a
+    // growing std::vector never has room for twice its size, so every packet as the links read it
+    // or a module builds it keeps its storage and is reused without an allocation. Joined answers
+    // (up to 16 MiB) and oversized packets give theirs back, so that a burst of them is not held
+    // for the rest of the process: the pool holds at most this much per packet it tracks.
+    static constexpr int64_t kMaxKeptStorage = 2 * (kPacketHeaderSize + kPacketMaxBody);
+    // What the pool holds, read under its lock: a walk over every packet, for diagnostics and the
+    // benchmark rather than hot paths.
+    struct TStatistics {
+        int32_t packets = 0;      // tracked
+        int32_t freePackets = 0;  // use count 0
+        int64_t storageBytes = 0; // header and body storage the tracked packets hold
+    };
 
     TPacketPool() = default;
     ~TPacketPool(); // Clear; the pool must outlive every call on the packets it still tracks
@@ -61,6 +78,7 @@ public:
     void Clear();
     // Packets the pool tracks.
     int32_t Count();
+    TStatistics Statistics();
 
 private:
     friend class TSocketPacket;

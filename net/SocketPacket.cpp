@@ -64,11 +64,13 @@ int32_t TSocketPacket::Release()
 {
     if (TPacketPool* pool = m_pool.load(std::memory_order_acquire)) {
         // Only the step to 0 needs the pool; while other references remain, a plain decrement does.
-        int32_t count = m_useCount.load(std::memory_order_relaxed);
+        // Acquire: a count of 1 means the other holders are done with the storage.
+        int32_t count = m_useCount.load(std::memory_order_acquire);
         while (count > 1)
             if (m_useCount.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel,
-                                                 std::memory_order_relaxed))
+                                                 std::memory_order_acquire))
                 return count - 1;
+        if (count == 1) GiveBackExcessStorage();
         return pool->ReleasePacket(*this);
     }
     return m_useCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
@@ -166,7 +168,21 @@ int64_t TSocketPacket::SeekOrThrow(int64_t offset, int32_t origin)
     return target;
 }
 
-void TSocketPacket::ResizeBody(int64_t bodySize) { m_storage.resize(size_t(m_headerSize + bodySize)); }
+void TSocketPacket::ResizeBody(int64_t bodySize)
+{
+    m_storage.resize(size_t(m_headerSize + bodySize));
+    m_storageBytes.store(int64_t(m_storage.capacity()), std::memory_order_relaxed);
+}
+
+void TSocketPacket::GiveBackExcessStorage() noexcept
+{
+    if (int64_t(m_storage.capacity()) <= TPacketPool::kMaxKeptStorage) return;
+    m_storage.resize(size_t(m_headerSize));
+    m_storage.shrink_to_fit(); // libstdc++ reallocates, and keeps the buffer if that fails
+    m_storageBytes.store(int64_t(m_storage.capacity()), std::memory_order_relaxed);
+    StoreDataSize();
+    m_position = 0;
+}
 
 void TSocketPacket::StoreDataSize()
 {
@@ -283,6 +299,7 @@ bool TSocketPacket::TryAcquire()
 void TSocketPacket::Recycle()
 {
     Initialise(0, 0); // shrinking never allocates
+    GiveBackExcessStorage();
     if (TPacketPool* pool = m_pool.load(std::memory_order_acquire))
         pool->RecyclePacket(*this);
     else

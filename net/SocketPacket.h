@@ -73,7 +73,8 @@ public:
     static void ReleaseAll(TSocketPacket* const* packets, size_t count);
     // Takes a free packet: use count 0 -> 1 in one compare-and-exchange.
     bool TryAcquire();
-    // Forced return to the pool whatever the use count: Initialise(0, 0), then use count 0.
+    // Forced return to the pool whatever the use count: Initialise(0, 0), then use count 0. Like
+    // the last Release of a pooled packet, it gives back storage beyond the pool's kept size.
     void Recycle();
     // Like Seek, but an out-of-bounds target raises EStreamError "Stream seek out of bounds (%d)".
     int64_t SeekOrThrow(int64_t offset, int32_t origin);
@@ -85,6 +86,9 @@ public:
     bool IsLocal() const { return m_local; }
     void SetLocal(bool local) { m_local = local; }
     int64_t Position() const { return m_position; }
+    // Bytes of storage the packet holds (what its buffer has room for, header included); any
+    // thread may read it while the holder works on the packet.
+    int64_t StorageBytes() const { return m_storageBytes.load(std::memory_order_relaxed); }
 
     // Packets alive in the process, pooled or not (diagnostics and tests).
     static int32_t LiveCount();
@@ -93,6 +97,9 @@ private:
     friend class TPacketPool;
 
     void Touch();
+    // Called by the last holder as the packet goes back to its pool: storage beyond the pool's
+    // kept size is given back, leaving the header and an empty body.
+    void GiveBackExcessStorage() noexcept;
     // Body-relative target of a seek; false when it lies outside the body or the origin is unknown.
     bool SeekTarget(int64_t offset, int32_t origin, int64_t& target) const;
     // Storage = header + bodySize bytes, keeping what fits; throws std::bad_alloc.
@@ -101,6 +108,7 @@ private:
 
     int32_t m_serial;
     std::vector<uint8_t> m_storage; // header first, then the body
+    std::atomic<int64_t> m_storageBytes{0}; // m_storage's capacity, for the pool's figures
     int32_t m_headerSize = kPacketHeaderSize;
     std::atomic<int32_t> m_useCount{0};
     std::atomic<int32_t> m_totalUses{1};

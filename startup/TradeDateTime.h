@@ -1,6 +1,7 @@
 // TTradeDateTime: the trade clock, a date-time (days since 1899-12-30) that runs on from the moment
-// it was set by the millisecond tick. Modules may read and set it from link threads, so the two
-// fields change together under a small lock.
+// it was set by the millisecond tick. Modules may read and set it from any thread (packet providers
+// run on link threads), so the two fields change and are read together under a small lock, a leaf:
+// only the tick is read while it is held.
 #pragma once
 
 #include <cstdint>

@@ -210,6 +210,80 @@ TEST(PacketPool, ReleaseAllGivesEachPacketBackToItsOwnPool)
         for (TSocketPacket* p : *packets) delete p;
 }
 
+// A burst of large packets (joined answers) goes back to the pool: whichever way they return,
+// the pool is left holding at most the kept size per packet, while packets of a size the wire
+// carries keep their storage as it was, so that their reuse costs no allocation.
+TEST(PacketPool, ReleasedPacketsKeepStorageOnlyUpToTheKeptSize)
+{
+    constexpr int kLarge = 30;
+    constexpr int kNormal = 10; // the pool's first block: the rest of the burst follows it
+    constexpr int32_t kLargeBody = 1 << 20;
+    struct TCase {
+        const char* name;
+        void (*giveBack)(std::vector<TSocketPacket*>&);
+    };
+    const TCase cases[] = {
+        {"Release", [](std::vector<TSocketPacket*>& ps) { for (TSocketPacket* p : ps) p->Release(); }},
+        {"ReleaseAll", [](std::vector<TSocketPacket*>& ps) { TSocketPacket::ReleaseAll(ps.data(), ps.size()); }},
+        {"Recycle", [](std::vector<TSocketPacket*>& ps) { for (TSocketPacket* p : ps) p->Recycle(); }},
+        {"the last of two references", [](std::vector<TSocketPacket*>& ps) {
+             for (TSocketPacket* p : ps) p->AddRef();
+             TSocketPacket::ReleaseAll(ps.data(), ps.size());
+             for (TSocketPacket* p : ps) p->Release();
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPacketPool pool;
+        std::vector<TSocketPacket*> all = Take(pool, kNormal + kLarge, 0);
+        // Normal packets up to the largest body: grown by small writes, as a module builds one, or
+        // in one step from a smaller body, which leaves the most room beyond the body.
+        std::vector<const uint8_t*> normalStorage;
+        for (int i = 0; i < kNormal; ++i) {
+            if (i % 2 == 0) {
+                all[i]->SetSize(kPacketMaxBody / 2 + 1);
+                all[i]->SetSize(kPacketMaxBody);
+                ASSERT_GT(all[i]->StorageBytes(), kPacketHeaderSize + kPacketMaxBody);
+            }
+            const std::vector<uint8_t> chunk(997, uint8_t(i));
+            while (all[i]->BodySize() < kPacketMaxBody)
+                all[i]->Write(chunk.data(), std::min<int32_t>(997, kPacketMaxBody - all[i]->BodySize()));
+            normalStorage.push_back(all[i]->HeaderData());
+        }
+        for (int i = kNormal; i < kNormal + kLarge; ++i) all[i]->SetSize(kLargeBody);
+        std::vector<int64_t> normalBytes;
+        for (int i = 0; i < kNormal; ++i) normalBytes.push_back(all[i]->StorageBytes());
+        ASSERT_GE(pool.Statistics().storageBytes, int64_t(kLarge) * kLargeBody);
+
+        c.giveBack(all);
+
+        const TPacketPool::TStatistics figures = pool.Statistics();
+        EXPECT_EQ(figures.packets, kNormal + kLarge);
+        EXPECT_EQ(figures.freePackets, kNormal + kLarge);
+        EXPECT_LE(figures.storageBytes, int64_t(figures.packets) * TPacketPool::kMaxKeptStorage);
+        int64_t sum = 0;
+        for (int i = 0; i < kNormal + kLarge; ++i) {
+            sum += all[i]->StorageBytes();
+            if (i >= kNormal) {
+                EXPECT_LE(all[i]->StorageBytes(), TPacketPool::kMaxKeptStorage) << i;
+            }
+        }
+        EXPECT_EQ(figures.storageBytes, sum);
+        // Recycle empties the body, so only the others still hold what was written.
+        for (int i = 0; i < kNormal; ++i) {
+            EXPECT_EQ(all[i]->StorageBytes(), normalBytes[i]) << i;
+            EXPECT_EQ(all[i]->HeaderData(), normalStorage[i]) << i;
+        }
+
+        // A large packet taken again works like a new one.
+        std::vector<TSocketPacket*> again = Take(pool, kNormal + 1, 100);
+        EXPECT_NE(std::find(all.begin() + kNormal, all.end(), again.back()), all.end());
+        EXPECT_EQ(again.back()->BodySize(), 100);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(again.back()->BodyPtr()), 100), std::string(100, '\0'));
+        for (TSocketPacket* p : again) p->Release();
+    }
+}
+
 // Several threads take packets, keep a few, release them themselves, hand them or a second
 // reference to them to another thread to release, while an ownership table checks that no packet
 // ever has two holders at once.

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <ctime>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace tradeshell {
 namespace {
@@ -80,6 +83,52 @@ TEST_F(TradeDateTimeTest, StartsAtTheLocalTimeAndSetReplacesIt)
     clock.Set(2.25); // 1900-01-01 06:00
     EXPECT_GE(clock.Get(), 2.25);
     EXPECT_LT(clock.Get(), 2.26);
+}
+
+// Modules set the clock on link threads while others read it. Every set here keeps the clock equal
+// to a fixed date-time plus the tick since the start, and the tick jumps by a minute before each
+// set: a read that took the date-time of one set with the tick of another is a minute off.
+TEST_F(TradeDateTimeTest, ReadsNeverMixTwoSets)
+{
+    constexpr int kSets = 20000;
+    constexpr int kReaders = 3;
+    constexpr uint32_t kJump = 60000;
+    constexpr double kSlackMs = kJump / 4.0;
+    const double start = 45292.5;
+
+    SetTickTo(1000);
+    const uint32_t startTick = GetTickCount();
+    TTradeDateTime clock;
+    clock.Set(start);
+    auto sinceStart = [startTick](uint32_t tick) { return double(uint32_t(tick - startTick)); };
+
+    std::atomic<bool> setting{true};
+    std::atomic<int> readersReady{0}, checked{0}, mixed{0};
+    auto reader = [&] {
+        readersReady.fetch_add(1);
+        while (setting.load(std::memory_order_relaxed)) {
+            const uint32_t before = GetTickCount();
+            const double value = clock.Get();
+            const uint32_t after = GetTickCount();
+            if (uint32_t(after - before) > kJump / 2) continue; // the tick jumped during the read
+            const double ms = (value - start) * kMsPerDay;
+            if (ms < sinceStart(before) - kSlackMs || ms > sinceStart(after) + kSlackMs) mixed.fetch_add(1);
+            checked.fetch_add(1, std::memory_order_relaxed);
+        }
+    };
+    std::vector<std::thread> readers;
+    for (int i = 0; i < kReaders; ++i) readers.emplace_back(reader);
+    while (readersReady.load() < kReaders) std::this_thread::yield();
+
+    for (int i = 0; i < kSets; ++i) {
+        Advance(kJump);
+        clock.Set(start + sinceStart(GetTickCount()) / kMsPerDay);
+    }
+    setting.store(false);
+    for (auto& t : readers) t.join();
+
+    EXPECT_EQ(mixed.load(), 0) << "of " << checked.load() << " reads";
+    EXPECT_GT(checked.load(), 0);
 }
 
 // The date-time of the wall clock is local, days since 1899-12-30.
