@@ -2,9 +2,9 @@
 //
 // ITCP_Service is implemented by the shell, one per server entry of Network.xml: IModuleService::
 // GetLink takes the entry's Kind attribute (<Trade Kind="Trade">, <Quote Kind="Market">; letter case
-// ignored) and answers the same link every time. Its operations may be called from any thread. Where the link cannot do what is asked
-// (Connect without an ITCP_PacketSize provider, a Send that fails) the operation returns false and
-// GetLastErrorText tells why; nothing is thrown.
+// ignored) and answers the same link every time. Its operations may be called from any thread.
+// Where the link cannot do what is asked (Connect without an ITCP_PacketSize provider, a Send that
+// fails) the operation returns false and GetLastErrorText tells why; nothing is thrown.
 //
 // The provider interfaces below are implemented by modules. Unless noted they are called on the
 // link's own threads while the link holds its provider lock: keep them short, do not wait for the
