@@ -151,9 +151,9 @@ void RunInModuleService(const std::string& installed)
 // Installs the SDK into scratch's "sdk" and configures, builds and (with installTo) installs the
 // project at source against it in scratch's "build", as a module writer would; the SDK must not add
 // a warning to the build.
-void BuildAgainstInstalledSdk(const TScratchDir& scratch, const std::string& source, const std::string& installTo = "")
+void BuildAgainstInstalledSdk(const TTempDir& scratch, const std::string& source, const std::string& installTo = "")
 {
-    const std::string prefix = scratch.Path("sdk"), build = scratch.Path("build"), log = scratch.Path("log.txt");
+    const std::string prefix = scratch.PathOf("sdk"), build = scratch.PathOf("build"), log = scratch.PathOf("log.txt");
     const std::string cmake = TRADESHELL_CMAKE;
 
     ASSERT_TRUE(RunProgram({cmake, "--install", TRADESHELL_PROJECT_BINARY_DIR, "--component", "sdk", "--prefix", prefix}, log))
@@ -174,8 +174,8 @@ void BuildAgainstInstalledSdk(const TScratchDir& scratch, const std::string& sou
 
 TEST(ModuleBuild, MinimalExampleBuildsOutOfTreeAgainstInstalledSdk)
 {
-    TScratchDir scratch;
-    const std::string prefix = scratch.Path("sdk"), build = scratch.Path("build"), program = scratch.Path("program");
+    TTempDir scratch;
+    const std::string prefix = scratch.PathOf("sdk"), build = scratch.PathOf("build"), program = scratch.PathOf("program");
     ASSERT_NO_FATAL_FAILURE(BuildAgainstInstalledSdk(scratch, TRADESHELL_EXAMPLE_DIR, program));
 
     // The headers came from the installed prefix, not from this source tree.
@@ -233,9 +233,9 @@ bool Mapped(const std::string& path)
 // unique (they would keep it mapped for good): the SDK's target builds modules without them.
 TEST(ModuleBuild, RefusedModuleWithUniqueSymbolsIsUnmapped)
 {
-    TScratchDir scratch;
+    TTempDir scratch;
     ASSERT_NO_FATAL_FAILURE(BuildAgainstInstalledSdk(scratch, TRADESHELL_UNIQUE_MODULE_DIR));
-    const std::string module = scratch.Path("build/Unique.so"), bare = scratch.Path("build/UniqueBare.so");
+    const std::string module = scratch.PathOf("build/Unique.so"), bare = scratch.PathOf("build/UniqueBare.so");
 
     TTempDir program;
     TShellFrame shell(program.Dir());

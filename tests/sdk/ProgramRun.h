@@ -1,5 +1,5 @@
-// What the SDK tests need to build modules the way a module writer does: a scratch folder, reading a
-// file whole and running a program (cmake, the compiler) with its output kept in a log file.
+// What the SDK tests need to build modules the way a module writer does: reading a file whole and
+// running a program (cmake, the compiler) with its output kept in a log file.
 #pragma once
 
 #include <fcntl.h>
@@ -8,39 +8,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 extern char** environ;
 
 namespace tradeshell::test {
-
-class TScratchDir {
-public:
-    TScratchDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tradeshell-sdk-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        m_path = pattern;
-    }
-    ~TScratchDir()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
-    }
-    TScratchDir(const TScratchDir&) = delete;
-    TScratchDir& operator=(const TScratchDir&) = delete;
-
-    std::string Path(const std::string& relative) const { return (m_path / relative).string(); }
-
-private:
-    std::filesystem::path m_path;
-};
 
 inline std::string ReadText(const std::string& path)
 {

@@ -4,6 +4,8 @@
 // line must compile, so that a failure for another reason never passes.
 #include "ProgramRun.h"
 
+#include "support/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -73,11 +75,11 @@ const TRefusal kRefusals[] = {
 };
 
 // Compiles source (-fsyntax-only); the compiler's output goes to log.
-bool Compiles(const TScratchDir& scratch, const std::string& source, const std::vector<std::string>& extraFlags,
+bool Compiles(const TTempDir& scratch, const std::string& source, const std::vector<std::string>& extraFlags,
               const std::string& log)
 {
-    const std::string file = scratch.Path("snippet.cpp");
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << source;
+    scratch.WriteBytes("snippet.cpp", source);
+    const std::string file = scratch.PathOf("snippet.cpp");
     std::vector<std::string> command = {TRADESHELL_CXX_COMPILER, "-std=c++20", "-fsyntax-only", "-Wall", "-Wextra",
                                         "-Wpedantic", "-Werror", "-I" TRADESHELL_SDK_SOURCE_DIR};
     command.insert(command.end(), extraFlags.begin(), extraFlags.end());
@@ -88,16 +90,16 @@ bool Compiles(const TScratchDir& scratch, const std::string& source, const std::
 
 TEST(SdkCompile, AcceptsWhatAModuleMayWrite)
 {
-    TScratchDir scratch;
-    const std::string log = scratch.Path("log.txt");
+    TTempDir scratch;
+    const std::string log = scratch.PathOf("log.txt");
     EXPECT_TRUE(Compiles(scratch, kAccepted, {}, log)) << ReadText(log);
     EXPECT_TRUE(Compiles(scratch, kAccepted, {"-fno-exceptions", "-fno-rtti"}, log)) << ReadText(log);
 }
 
 TEST(SdkCompile, RefusesWhatWouldAnswerTheWrongQuestion)
 {
-    TScratchDir scratch;
-    const std::string log = scratch.Path("log.txt");
+    TTempDir scratch;
+    const std::string log = scratch.PathOf("log.txt");
     for (const TRefusal& refusal : kRefusals) {
         SCOPED_TRACE(refusal.name);
         EXPECT_FALSE(Compiles(scratch, std::string(kAccepted) + refusal.line, {}, log));
