@@ -3,6 +3,7 @@
 // generator and compiler as this build. The libraries are then opened as the shell opens them, and
 // finally started in a program folder by the shell's own module service.
 #include "ModuleLibrary.h"
+#include "ProgramRun.h"
 #include "RecordingModuleService.h"
 
 #include "messages/MessageBoxes.h"
@@ -14,81 +15,18 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-extern char** environ;
-
 namespace tradeshell::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-class TScratchDir {
-public:
-    TScratchDir()
-    {
-        std::string pattern = (fs::temp_directory_path() / "tradeshell-sdk-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        m_path = pattern;
-    }
-    ~TScratchDir()
-    {
-        std::error_code ec;
-        fs::remove_all(m_path, ec);
-    }
-    TScratchDir(const TScratchDir&) = delete;
-    TScratchDir& operator=(const TScratchDir&) = delete;
-
-    std::string Path(const std::string& relative) const { return (m_path / relative).string(); }
-
-private:
-    fs::path m_path;
-};
-
-std::string ReadText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Runs a program without a shell, its output appended to log; true when it exits with 0.
-bool RunProgram(const std::vector<std::string>& arguments, const std::string& log)
-{
-    std::vector<char*> argv;
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    pid_t pid = -1;
-    int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return false;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR) return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 // Every box the service would show, as "kind: text".
 class TCapturedBoxes final : public IMessageBoxes {
@@ -210,26 +148,35 @@ void RunInModuleService(const std::string& installed)
     EXPECT_EQ(LoggedErrors(shell.log.FolderPrefix()), std::vector<std::string>{});
 }
 
-TEST(ModuleBuild, MinimalExampleBuildsOutOfTreeAgainstInstalledSdk)
+// Installs the SDK into scratch's "sdk" and configures, builds and (with installTo) installs the
+// project at source against it in scratch's "build", as a module writer would; the SDK must not add
+// a warning to the build.
+void BuildAgainstInstalledSdk(const TTempDir& scratch, const std::string& source, const std::string& installTo = "")
 {
-    TScratchDir scratch;
-    const std::string prefix = scratch.Path("sdk"), build = scratch.Path("build");
-    const std::string program = scratch.Path("program"), log = scratch.Path("log.txt");
+    const std::string prefix = scratch.PathOf("sdk"), build = scratch.PathOf("build"), log = scratch.PathOf("log.txt");
     const std::string cmake = TRADESHELL_CMAKE;
 
     ASSERT_TRUE(RunProgram({cmake, "--install", TRADESHELL_PROJECT_BINARY_DIR, "--component", "sdk", "--prefix", prefix}, log))
         << ReadText(log);
     EXPECT_TRUE(fs::is_regular_file(prefix + "/include/tradeshell/tradeshell.h"));
 
-    ASSERT_TRUE(RunProgram({cmake, "-S", TRADESHELL_EXAMPLE_DIR, "-B", build, "-G", TRADESHELL_CMAKE_GENERATOR,
-                     "-DCMAKE_MAKE_PROGRAM=" TRADESHELL_MAKE_PROGRAM, "-DCMAKE_CXX_COMPILER=" TRADESHELL_CXX_COMPILER,
-                     "-DCMAKE_PREFIX_PATH=" + prefix, "-DCMAKE_BUILD_TYPE=Release",
-                     // The SDK must not add a warning to a module's build.
-                     "-DCMAKE_CXX_FLAGS=-Werror", "-DCMAKE_EXPORT_COMPILE_COMMANDS=ON"},
-                    log))
+    ASSERT_TRUE(RunProgram({cmake, "-S", source, "-B", build, "-G", TRADESHELL_CMAKE_GENERATOR,
+                            "-DCMAKE_MAKE_PROGRAM=" TRADESHELL_MAKE_PROGRAM, "-DCMAKE_CXX_COMPILER=" TRADESHELL_CXX_COMPILER,
+                            "-DCMAKE_PREFIX_PATH=" + prefix, "-DCMAKE_BUILD_TYPE=Release", "-DCMAKE_CXX_FLAGS=-Werror",
+                            "-DCMAKE_EXPORT_COMPILE_COMMANDS=ON"},
+                           log))
         << ReadText(log);
     ASSERT_TRUE(RunProgram({cmake, "--build", build}, log)) << ReadText(log);
-    ASSERT_TRUE(RunProgram({cmake, "--install", build, "--prefix", program}, log)) << ReadText(log);
+    if (!installTo.empty()) {
+        ASSERT_TRUE(RunProgram({cmake, "--install", build, "--prefix", installTo}, log)) << ReadText(log);
+    }
+}
+
+TEST(ModuleBuild, MinimalExampleBuildsOutOfTreeAgainstInstalledSdk)
+{
+    TTempDir scratch;
+    const std::string prefix = scratch.PathOf("sdk"), build = scratch.PathOf("build"), program = scratch.PathOf("program");
+    ASSERT_NO_FATAL_FAILURE(BuildAgainstInstalledSdk(scratch, TRADESHELL_EXAMPLE_DIR, program));
 
     // The headers came from the installed prefix, not from this source tree.
     std::string commands = ReadText(build + "/compile_commands.json");
@@ -273,6 +220,33 @@ TEST(ModuleBuild, MinimalExampleBuildsOutOfTreeAgainstInstalledSdk)
 
     // And in the shell's own module service, from copies that share nothing with the libraries above.
     RunInModuleService(program);
+}
+
+// Whether the file is mapped into this process.
+bool Mapped(const std::string& path)
+{
+    std::string maps = ReadText("/proc/self/maps");
+    return maps.find(fs::canonical(path).string()) != std::string::npos;
+}
+
+// A module refused for its version is really unloaded, although its code has symbols g++ binds as
+// unique (they would keep it mapped for good): the SDK's target builds modules without them.
+TEST(ModuleBuild, RefusedModuleWithUniqueSymbolsIsUnmapped)
+{
+    TTempDir scratch;
+    ASSERT_NO_FATAL_FAILURE(BuildAgainstInstalledSdk(scratch, TRADESHELL_UNIQUE_MODULE_DIR));
+    const std::string module = scratch.PathOf("build/Unique.so"), bare = scratch.PathOf("build/UniqueBare.so");
+
+    TTempDir program;
+    TShellFrame shell(program.Dir());
+    for (const std::string& library : {module, bare}) {
+        SCOPED_TRACE(library);
+        EXPECT_FALSE(shell.service->LoadModule(library, "Dll", false));
+        EXPECT_EQ(shell.service->LastError(), "模块接口版本号与框架接口版本号不符!<BR>框架:3.0.1 模块:3.0.0");
+    }
+    EXPECT_FALSE(Mapped(module));
+    // The same code built without the SDK's options stays: the check above would see the difference.
+    EXPECT_TRUE(Mapped(bare));
 }
 
 } // namespace

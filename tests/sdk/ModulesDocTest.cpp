@@ -1,19 +1,12 @@
 // docs/MODULES.md shows the example's files in full; they must be the files the build test builds.
+#include "ProgramRun.h"
+
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
+namespace tradeshell::test {
 namespace {
-
-std::string ReadText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The fenced block that follows "<!-- example file: NAME -->"; "(missing)" when there is none.
 std::string ShownFile(const std::string& document, const std::string& name)
@@ -39,3 +32,4 @@ TEST(ModulesDoc, ShowsTheExampleFilesAsTheyAre)
 }
 
 } // namespace
+} // namespace tradeshell::test

@@ -51,6 +51,17 @@ public:
         v.m_info.StrValue = TCountedString::Create(text);
         return v;
     }
+    // A record with Kinds = kInfoInt and the number (GetString reads it in decimal).
+    static TDataInfoValue FromInt(int32_t number)
+    {
+        TDataInfoValue v;
+        v.m_info.Kinds = kInfoInt;
+        v.m_info.IntValue = number;
+        return v;
+    }
+
+    // IntValue when Kinds has kInfoInt, else the fallback (a missing key, a text or an object).
+    int32_t IntOr(int32_t fallback) const { return (m_info.Kinds & kInfoInt) ? m_info.IntValue : fallback; }
 
     void Assign(const TDataInfo& info)
     {

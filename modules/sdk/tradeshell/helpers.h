@@ -6,8 +6,10 @@
 #include "base.h"
 #include "services.h"
 #include "strings.h"
+#include "tcp.h"
 
 #include <string>
+#include <type_traits>
 
 #if defined(__cpp_exceptions)
 #include <exception>
@@ -20,11 +22,41 @@
 
 namespace tradeshell {
 
+namespace detail {
+
+// True when the interface declares an identifier of its own. One that declares none (IIMPubInter)
+// inherits IInterface::IID, and an object listing it would answer the base identifier with it.
+template <class Interface>
+inline constexpr bool kDeclaresOwnIID = std::is_same_v<Interface, IInterface> || !(Interface::IID == IInterface::IID);
+
+template <class Interface, class... Interfaces>
+inline constexpr bool kListed = (std::is_same_v<Interface, Interfaces> || ...);
+
+// The compile-time checks of an interface list, shared by every helper that answers QueryInterface
+// for one.
+template <class... Interfaces>
+constexpr bool CheckInterfaceList()
+{
+    static_assert(sizeof...(Interfaces) > 0, "an object answers at least one interface");
+    static_assert((std::is_base_of_v<IInterface, Interfaces> && ...), "every listed interface derives from IInterface");
+    static_assert((kDeclaresOwnIID<Interfaces> && ...),
+                  "every listed interface must declare its own IID: one without (IIMPubInter) would answer "
+                  "IInterface::IID, the wrong question; implement QueryInterface for it by hand");
+    static_assert(!(kListed<ITCP_RecvNotify, Interfaces...> && kListed<ITCP_PacketCache, Interfaces...>),
+                  "ITCP_RecvNotify and ITCP_PacketCache on one object share one Receive(ISocketPacket*) and "
+                  "the object cannot tell a cache delivery from a normal one (the link treats it as a cache "
+                  "only): offer them on two objects");
+    return true;
+}
+
+} // namespace detail
+
 // QueryInterface of an object that implements the listed interfaces: IInterface::IID gives the first
 // of them, each listed identifier its interface; anything else kResultNoInterface and nullptr.
 template <class First, class... Others, class Object>
 int32_t QueryInterfaceOf(Object* self, const TGuid& iid, void** object)
 {
+    static_assert(detail::CheckInterfaceList<First, Others...>());
     if (!object) return kResultInvalidArgument;
     *object = nullptr;
     if (iid == IInterface::IID) {
@@ -42,8 +74,12 @@ int32_t QueryInterfaceOf(Object* self, const TGuid& iid, void** object)
 // A module object implementing the listed interfaces. It is owned by its library, so AddRef and
 // Release return -1 and change nothing, as for the shell's own service objects:
 //     class TTradeModule final : public TModuleObject<IModule, IModuleFrame, ITCP_RecvNotify> { ... };
+// Refused at compile time: an interface without an identifier of its own (IIMPubInter), and
+// ITCP_RecvNotify together with ITCP_PacketCache (see tcp.h).
 template <class... Interfaces>
 class TModuleObject : public Interfaces... {
+    static_assert(detail::CheckInterfaceList<Interfaces...>());
+
 public:
     int32_t QueryInterface(const TGuid& iid, void** object) override
     {
@@ -75,6 +111,7 @@ private:
 template <class Interface>
 Interface* QueryAs(IInterface* object)
 {
+    static_assert(detail::kDeclaresOwnIID<Interface>, "an interface without an IID of its own cannot be asked for");
     void* result = nullptr;
     if (!object || object->QueryInterface(Interface::IID, &result) != kResultOk) return nullptr;
     return static_cast<Interface*>(result);
@@ -128,10 +165,13 @@ inline std::string ExceptionClassName([[maybe_unused]] const std::exception& e)
 } // namespace sdk
 
 // Runs a module's handler and keeps every exception inside the module: a failure is reported to
-// the shell (which logs it as it logs an exception from that call) and the fallback returned.
+// the shell (which logs it as it logs an exception from that call) and the fallback returned. The
+// result has the fallback's type, or with nullptr as the fallback the call's (a pointer):
 //     bool Check() override { return Guard(false, [&] { return DoCheck(); }); }
-template <class Result, class Call>
-Result Guard(Result fallback, Call&& call) noexcept
+//     IFormClass* FormClass() override { return Guard(nullptr, [&] { return MakeFormClass(); }); }
+template <class Fallback, class Call,
+          class Result = std::conditional_t<std::is_null_pointer_v<Fallback>, std::invoke_result_t<Call&>, Fallback>>
+Result Guard(Fallback fallback, Call&& call) noexcept
 {
 #if defined(__cpp_exceptions)
     try {

@@ -45,7 +45,9 @@ protected:
 };
 
 // The plug-in's interface. It has no identifier of its own: the shell gets it from GetIMPubInter
-// and never asks for it by QueryInterface. Implemented by the plug-in.
+// and never asks for it by QueryInterface. IIMPubInter::IID is therefore IInterface::IID, and the
+// helpers refuse it (TModuleObject<IIMPubInter>, QueryAs<IIMPubInter> do not compile): implement
+// QueryInterface, AddRef and Release by hand. Implemented by the plug-in.
 class IIMPubInter : public IInterface {
 public:
     virtual void SetLoginServer(const char* address) = 0;

@@ -20,7 +20,8 @@ protected:
 };
 
 // Creates a module's page. The shell calls CreateForm once per page, takes the widget (created with
-// no parent), skins it and embeds it; the shell owns it from then on.
+// no parent), skins it and embeds it; the shell owns the widget from then on. The form class itself
+// stays the module's: the shell neither counts nor frees it, so it lives as long as its library.
 class IFormClass : public IInterface {
 public:
     static constexpr TGuid IID = GuidFromString("B1E0C4D2-6F3A-4B8E-9D17-5A2C3E4F6071");
@@ -32,9 +33,17 @@ protected:
 
 // An object that owns a page. Objects with equal group names (GetName) share one page; only the
 // first one of a group is told Activate and Deactivate.
+//
+// The trade type (GetTradeTypeID) is the key of the business a page serves, such as one exchange's
+// trading: the system module decides by it whether the page may open (ISysModule::CanActivate), and
+// when the page becomes active it is published as the configuration's and the data store's
+// "ActiveTradeTypeID", under which the status bar looks for "<trade type>.Trade.TDate" and
+// "<trade type>.Trade.FirmInfo". Answer a short fixed text. Of a group's objects only the first is
+// asked for its trade type, form class and buttons; the others only join its page.
 class IModuleFrame : public IInterface {
 public:
     static constexpr TGuid IID = GuidFromString("03C2AA86-1C26-4F46-A69E-EB422DD46648");
+    // Asked once, on the group's first activation once CanActivate allowed it; nullptr opens no page.
     virtual IFormClass* FormClass() = 0;
     virtual void Activate() = 0;
     virtual void Deactivate() = 0;
@@ -54,14 +63,17 @@ protected:
     ~IModuleFrame() = default;
 };
 
-// Several title-bar buttons for one page. Without it a page has one button.
+// Several title-bar buttons for one page, on the group's first object. Without it a page has one
+// button, captioned with the group name.
 class IModuleMenuButtons : public IInterface {
 public:
     static constexpr TGuid IID = GuidFromString("9A5505A0-D187-4796-BCB6-050E1D8DFDCD");
     virtual int32_t ButtonCount() = 0;
     virtual void ButtonCaption(int32_t index, IStringSink* out) = 0;
     virtual void ButtonKey(int32_t index, IStringSink* out) = 0;
-    virtual void ButtonClicked(const char* key) = 0; // for a button with a non-empty key
+    // On every click of one of these buttons whose key is not empty, once the page exists (after its
+    // form was created on the first click) and before Activate; not when CanActivate refused the page.
+    virtual void ButtonClicked(const char* key) = 0;
 
 protected:
     ~IModuleMenuButtons() = default;

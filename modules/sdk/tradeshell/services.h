@@ -77,6 +77,13 @@ inline constexpr uint32_t kServiceLoginExpired = 0xE002;
 
 // The main window's shared action list, image list and menu. GUI thread.
 //
+// The service exists before the first module library is loaded, so GetMainWindowService answers it
+// already inside InitModule; it answers nullptr only in a run without a GUI. The main window itself
+// comes later, after the start check: it builds its title-bar buttons from the action list when it
+// opens and again after every click on a module button, and its system menu only once, when it
+// opens. So add actions in InitModule, Check or BuildNotify; an action added later reaches the
+// title bar after the next module-button click and never the system menu.
+//
 // The action list is a QActionGroup (exclusion policy None) whose actions the title bar and the
 // system menu are built from. A module adds an action by creating it with the group as parent:
 //     auto* a = new QAction(QString::fromUtf8("行情"), mainWindow->GetActionList());
@@ -108,17 +115,29 @@ public:
     // Module objects and form classes, GUI thread.
     virtual bool RegisterModule(IInterface* object) = 0;                  // 3
     virtual bool DeregisterModule(IInterface* object) = 0;                // 4
+    // A registry of named form classes, for windows other than a module's page (which comes from
+    // IModuleFrame::FormClass): the main window opens "<page group>Message" as the active module's
+    // log window and "<page group>ASKPrice" as its enquiry records, and modules may share others.
+    // Names are compared without regard to case; registering a name again replaces its class; always
+    // true. The registry keeps the pointer without a reference: the form class stays the module's
+    // and must live as long as its library (a static TModuleObject<IFormClass>).
     virtual bool RegisterFormClass(const char* name, IFormClass* formClass) = 0; // 5
-    virtual IFormClass* FindFormClass(const char* name) = 0;              // 6
-    // Server links, any thread. GetServerHost with race blocks until the race ends.
+    virtual IFormClass* FindFormClass(const char* name) = 0;              // 6 nullptr for none
+    // Server links, any thread. kind is the Kind attribute of a server entry of Network.xml (letter
+    // case ignored); "Market" gives the market link. nullptr when no entry has that kind. The link
+    // is created on the first call and the same one answered afterwards. GetServerHost with race
+    // blocks until the race ends.
     virtual ITCP_Service* GetLink(const char* kind) = 0;                  // 7
     virtual THostItem* GetServerHost(const char* kind, bool race) = 0;    // 8
     // GUI thread: ExecuteModuleCommand runs the other module's Execute on the calling thread.
     virtual IInterface* FindModule(const char* name) = 0;                 // 9
     virtual bool ExecuteModuleCommand(const char* moduleName, const char* command,
                                       int32_t parameter) = 0;             // 10
-    // Shared data store (any thread). GetData's record holds its own references: release them with
-    // ReleaseDataInfo (datainfo.h).
+    // Shared data store (any thread). Keys are compared without regard to case and never removed.
+    // GetData's record holds its own references: release them with ReleaseDataInfo (datainfo.h).
+    // GetString of a number record gives it in decimal. A module's own keys are
+    // "<its IModule name>.<name>" ("Quotes.LastCode"): bare names are taken by the shell and by the
+    // Kind of every server entry, and the "Trade.", "Login.", "Sys." and "Main." keys are shared.
     virtual bool GetData(const char* key, TDataInfo* out) = 0;            // 11
     virtual void GetString(const char* key, IStringSink* out) = 0;        // 12
     virtual void SetData(const char* key, const TDataInfo* value) = 0;    // 13
@@ -159,7 +178,7 @@ public:
     virtual IInterface* Reserved41() = 0;                                 // 41 always nullptr
     virtual ISkinService* GetSkinService() = 0;                           // 42
     virtual IMessageService* GetMessageService() = 0;                     // 43
-    virtual IMainWindowService* GetMainWindowService() = 0;               // 44 nullptr without a GUI
+    virtual IMainWindowService* GetMainWindowService() = 0;               // 44 nullptr without a GUI; see above
     virtual ISetInModuleService* GetHostService() = 0;                    // 45 always nullptr here
     virtual TCFCAAgent* GetCertAgent() = 0;                               // 46
     virtual bool ReCheck() = 0;                                           // 47 runs the start check again

@@ -1,9 +1,10 @@
 // A server link as modules see it, and the interfaces modules offer to a link.
 //
-// ITCP_Service is implemented by the shell, one per server entry of Network.xml (IModuleService::
-// GetLink). Its operations may be called from any thread. Where the link cannot do what is asked
-// (Connect without an ITCP_PacketSize provider, a Send that fails) the operation returns false and
-// GetLastErrorText tells why; nothing is thrown.
+// ITCP_Service is implemented by the shell, one per server entry of Network.xml: IModuleService::
+// GetLink takes the entry's Kind attribute (<Trade Kind="Trade">, <Quote Kind="Market">; letter case
+// ignored) and answers the same link every time. Its operations may be called from any thread.
+// Where the link cannot do what is asked (Connect without an ITCP_PacketSize provider, a Send that
+// fails) the operation returns false and GetLastErrorText tells why; nothing is thrown.
 //
 // The provider interfaces below are implemented by modules. Unless noted they are called on the
 // link's own threads while the link holds its provider lock: keep them short, do not wait for the
@@ -27,7 +28,9 @@ class ITCP_Service : public IInterface {
 public:
     static constexpr TGuid IID = GuidFromString("A8416CDF-AD6F-4AB1-9C84-98941E732B21");
     // Receiving: a module registers for the protocol ids it handles; packets reach it on the GUI
-    // thread through ITCP_RecvNotify or ITCP_PacketCache.
+    // thread through ITCP_RecvNotify or ITCP_PacketCache. Registering a normal module for an id a
+    // cache module holds calls that cache module's ProtocolRegistered from inside this call, on the
+    // calling thread. Any thread; from inside a Receive as well.
     virtual void RegisterProtocols(IInterface* module, const uint16_t* ids, int32_t count) = 0;
     virtual void RegisterProtocol(IInterface* module, uint16_t id) = 0;
     virtual void UnregisterModule(IInterface* module) = 0;
@@ -45,7 +48,8 @@ public:
     // Packets. GetPacket gives the caller one reference; Send and SendAndWait neither take nor
     // release references to the packets they are given.
     virtual ISocketPacket* GetPacket(int32_t bodySize) = 0;
-    virtual void InjectPacket(ISocketPacket* packet) = 0; // delivered as if received
+    // Delivered as if received, to the normal modules only: how a cache module passes packets on.
+    virtual void InjectPacket(ISocketPacket* packet) = 0;
     // Sends and waits for the answer with the request's protocol id; answer may be nullptr.
     // Blocks its caller (also the GUI thread) until the answer, a time-out or CancelWait.
     virtual bool SendAndWait(ISocketPacket* request, ISocketPacket* answer) = 0;
@@ -69,6 +73,11 @@ protected:
     ~ITCP_Service() = default;
 };
 
+// ITCP_RecvNotify and ITCP_PacketCache both declare Receive(ISocketPacket*): one C++ class that
+// derives from both has a single override for the two and cannot tell a cache delivery from a normal
+// one. Offer them on two objects (TModuleObject refuses the pair on one). An object that answers both
+// anyway is registered as a cache module only.
+
 // A normal module receiving packets. GUI thread; the packet is valid for the call only, and every
 // module receiving the same packet shares its read position.
 class ITCP_RecvNotify : public IInterface {
@@ -80,12 +89,19 @@ protected:
     ~ITCP_RecvNotify() = default;
 };
 
-// A cache module: it stands in front of the normal modules for the ids it registered. GUI thread.
+// A cache module: it stands in front of the normal modules for the ids it registered. It receives
+// every server packet of those ids instead of them and passes packets on with InjectPacket.
+// Both operations run while the link holds the lock it delivers packets under, so the two never
+// overlap for one link. Hence ProtocolRegistered must not wait for the GUI thread, nor Receive for a
+// thread that is registering with the same link: each would wait for the other.
 class ITCP_PacketCache : public IInterface {
 public:
     static constexpr TGuid IID = GuidFromString("9D89B855-C3CB-4951-80DC-D25F9323F4CB");
-    // A normal module registered for an id this cache module holds.
+    // A normal module registered for an id this cache module holds. Called from inside that
+    // module's RegisterProtocol(s), on whatever thread it made the call: not necessarily the GUI
+    // thread, so no windows from here.
     virtual void ProtocolRegistered(IInterface* module, uint16_t id) = 0;
+    // A server packet of a held id. GUI thread; the packet is valid for the call only.
     virtual void Receive(ISocketPacket* packet) = 0;
 
 protected:
