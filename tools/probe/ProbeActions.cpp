@@ -66,7 +66,8 @@ void TProbeActions::Send(const TProbeAction& action)
     if (!m_link.Connected() && !m_link.GetManualDisconnect()) {
         line["ok"] = false;
         line["skipped"] = true;
-        line["error"] = LastError();
+        const std::string error = LastError();
+        line["error"] = error.empty() ? "not connected" : error;
         m_output.Line(line);
         return;
     }

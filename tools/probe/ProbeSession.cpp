@@ -3,6 +3,7 @@
 #include "PortTexts.h"
 #include "ProbeActions.h"
 #include "ProbeModule.h"
+#include "StatusBarReceiver.h"
 
 #include "messages/MessageTexts.h"
 #include "messages/PlainMailbox.h"
@@ -154,6 +155,14 @@ int TProbeSession::Run()
     TNetworkService network(&pool);
     network.SetLog(&log);
     network.SetConfig(config.get());
+    TStatusBarReceiver statusBar(m_output);
+    const TMailHandle mainWindow = mailbox.Register(&statusBar);
+    struct TUnregister {
+        TPlainMailbox& mailbox;
+        TMailHandle handle;
+        ~TUnregister() { mailbox.Unregister(handle); }
+    } unregister{mailbox, mainWindow};
+    network.SetMainWindow(mainWindow);
     const std::string networkPath = dir + "Network.xml";
     try {
         network.Load(networkPath, *config, store);
