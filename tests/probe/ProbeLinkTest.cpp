@@ -126,7 +126,8 @@ TEST(ProbeLink, KeepAliveSendsTheProvidersPacketOnlyWhenSwitchedOn)
     };
     const TCase cases[] = {
         {"switched on", {"--keep-alive", "0x0F01:6B61", "--register", "0x0F01", "--count", "3", "--duration", "20"}, 3},
-        {"switched off", {"--register", "0x0F01", "--duration", "1"}, 0},
+        // Id 0 too: the packet a link would send with keep-alive on and nothing filling it.
+        {"switched off", {"--register", "0x0F01", "--register", "0", "--duration", "1"}, 0},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
