@@ -202,7 +202,8 @@ int TProbeSession::Run()
     // race's report comes once the connection it chose is installed.
     const auto connectAndWait = [&]() {
         const int before = races.load();
-        if (!link->Connect(false)) return false;
+        // A connected link runs no race: Connect only says so.
+        if (link->Connected() || !link->Connect(false)) return false;
         const auto budget = std::chrono::milliseconds(std::max(entry.ConnectTimeOut, 0)) + kRaceReportSlack;
         return mailbox.RunUntil([&] { return races.load() > before; }, budget);
     };
