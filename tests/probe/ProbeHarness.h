@@ -37,6 +37,13 @@ struct TProbeResult {
             if (line.value("event", "") == event) found.push_back(line);
         return found;
     }
+    // The codes of the state lines, in order.
+    std::vector<int> StateCodes() const
+    {
+        std::vector<int> codes;
+        for (const TJsonLine& line : Events("state")) codes.push_back(line["code"].get<int>());
+        return codes;
+    }
 };
 
 // A port on 127.0.0.1 where nothing listens: a connect there is refused at once.

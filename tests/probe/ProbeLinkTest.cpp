@@ -9,13 +9,6 @@
 namespace tradeshell::test {
 namespace {
 
-std::vector<int> StateCodes(const TProbeResult& result)
-{
-    std::vector<int> codes;
-    for (const TJsonLine& line : result.Events("state")) codes.push_back(line["code"].get<int>());
-    return codes;
-}
-
 const TJsonLine& EndLine(const TProbeResult& result)
 {
     static const TJsonLine none;
@@ -31,7 +24,7 @@ TEST(ProbeLink, ConnectedCountsWhenTheServerClosesAtOnceAndLaterSendsAreReported
     const TProbeResult result =
         installation.Probe({"--pause", "500", "--send", "0x1001:00", "--request", "0x1002:", "--duration", "0"});
     EXPECT_EQ(result.Status, 0) << result.Stdout << result.Stderr;
-    EXPECT_EQ(StateCodes(result), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(result.StateCodes(), (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(EndLine(result)["event"], "end");
     EXPECT_EQ(EndLine(result)["connected"], true);
     EXPECT_EQ(EndLine(result)["connectedAtEnd"], false);
@@ -82,7 +75,7 @@ TEST(ProbeLink, BodiesUpToTheSizeFieldGoOutAndALongerOneIsRefusedOnEachLink)
         // The link goes on: nothing of the refused bodies reached the server.
         EXPECT_EQ(answers[2]["ok"], true);
         EXPECT_EQ(answers[2]["answer"]["body"], HexOf("ABC"));
-        EXPECT_EQ(StateCodes(result), (std::vector<int>{0, 1}));
+        EXPECT_EQ(result.StateCodes(), (std::vector<int>{0, 1}));
     }
 }
 
@@ -187,7 +180,7 @@ TEST(ProbeLink, AManualCloseRefusesSendsAndConnectsUntilItIsCleared)
     const TProbeResult result = installation.Probe({"--close-manually", "--send", "0x1001:00", "--connect",
                                                     "--reopen", "--request", "0x1002:41", "--duration", "0"});
     ASSERT_EQ(result.Status, 0) << result.Stderr;
-    EXPECT_EQ(StateCodes(result), (std::vector<int>{0, 1, 2, 0, 1}));
+    EXPECT_EQ(result.StateCodes(), (std::vector<int>{0, 1, 2, 0, 1}));
     const auto closed = result.Events("closed");
     ASSERT_EQ(closed.size(), 1u);
     EXPECT_EQ(closed[0]["connected"], false);

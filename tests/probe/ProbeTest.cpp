@@ -10,13 +10,6 @@
 namespace tradeshell::test {
 namespace {
 
-std::vector<int> StateCodes(const TProbeResult& result)
-{
-    std::vector<int> codes;
-    for (const TJsonLine& line : result.Events("state")) codes.push_back(line["code"].get<int>());
-    return codes;
-}
-
 TEST(Probe, PrintsAnswersFailureTextsAndSends)
 {
     TSimProcess sim({"--trade", "0"}, "on 0x1001 reply body \"登录成功\" trader \"T001\" sign 3 custom 7 word 513\n"
@@ -30,7 +23,7 @@ TEST(Probe, PrintsAnswersFailureTextsAndSends)
     const auto link = result.Events("link");
     ASSERT_EQ(link.size(), 1u);
     EXPECT_EQ(link[0]["Name"], "交易服务器");
-    EXPECT_EQ(StateCodes(result), (std::vector<int>{0, 1}));
+    EXPECT_EQ(result.StateCodes(), (std::vector<int>{0, 1}));
 
     const auto answers = result.Events("answer");
     ASSERT_EQ(answers.size(), 2u) << result.Stdout;
@@ -148,7 +141,7 @@ TEST(Probe, ExitsOneWhenItCannotConnectAndReportsTheSkippedSends)
         TProbeInstallation installation(c.Hosts);
         const TProbeResult result = installation.Probe({"--request", "0x1001:00", "--send", "0x1002:"});
         EXPECT_EQ(result.Status, 1) << result.Stdout << result.Stderr;
-        EXPECT_EQ(StateCodes(result), (std::vector<int>{0, 4}));
+        EXPECT_EQ(result.StateCodes(), (std::vector<int>{0, 4}));
         const auto states = result.Events("state");
         ASSERT_EQ(states.size(), 2u);
         // The link's own text, also for an entry without hosts.

@@ -34,6 +34,12 @@ bool SplitPair(const std::string& text, std::string& id, std::string& rest)
     return true;
 }
 
+bool Fail(std::string& error, const char* why)
+{
+    error = why;
+    return false;
+}
+
 const char* const kBadId = "the id is 0..65535 (decimal or 0x hexadecimal)";
 
 // "ID:BODY".
@@ -84,7 +90,7 @@ bool AddAction(TProbeOptions& options, TProbeAction::TKind kind, const std::stri
 
 using TApply = bool (*)(TProbeOptions&, const std::string& value, std::string& error);
 
-struct TOptionSpec {
+struct TOptionEntry {
     const char* Name;
     const char* Value; // nullptr: a switch without a value
     const char* Help;
@@ -92,11 +98,11 @@ struct TOptionSpec {
 };
 
 // Every option of the probe.
-const TOptionSpec kOptions[] = {
+const TOptionEntry kOptions[] = {
     {"--header-length", "N", "wire header length the link reads, 1..32 (default 32)",
      [](TProbeOptions& o, const std::string& v, std::string& e) {
          int64_t length = 0;
-         if (!ParseInteger(v, 1, 32, length)) return e = "the header length is 1 to 32", false;
+         if (!ParseInteger(v, 1, 32, length)) return Fail(e, "the header length is 1 to 32");
          o.HeaderLength = int32_t(length);
          return true;
      }},
@@ -105,16 +111,16 @@ const TOptionSpec kOptions[] = {
          std::string idText, sizeText;
          uint16_t id = 0;
          int64_t size = 0;
-         if (!SplitPair(v, idText, sizeText)) return e = "expected ID:SIZE", false;
-         if (!ParseProtocolId(idText, id)) return e = kBadId, false;
-         if (!ParseInteger(sizeText, 0, 65535, size)) return e = "the record size is 0 to 65535", false;
+         if (!SplitPair(v, idText, sizeText)) return Fail(e, "expected ID:SIZE");
+         if (!ParseProtocolId(idText, id)) return Fail(e, kBadId);
+         if (!ParseInteger(sizeText, 0, 65535, size)) return Fail(e, "the record size is 0 to 65535");
          o.RecordSizes[id] = int32_t(size);
          return true;
      }},
     {"--register", "ID", "print the packets of ID that arrive (repeatable)",
      [](TProbeOptions& o, const std::string& v, std::string& e) {
          uint16_t id = 0;
-         if (!ParseProtocolId(v, id)) return e = kBadId, false;
+         if (!ParseProtocolId(v, id)) return Fail(e, kBadId);
          o.Registered.push_back(id);
          return true;
      }},
@@ -151,7 +157,7 @@ const TOptionSpec kOptions[] = {
      }},
     {"--trader-id", "TEXT", "TraderID of every send and request (at most 16 bytes)",
      [](TProbeOptions& o, const std::string& v, std::string& e) {
-         if (v.size() > 16) return e = "the TraderID holds at most 16 bytes", false;
+         if (v.size() > 16) return Fail(e, "the TraderID holds at most 16 bytes");
          o.Header.TraderID = v;
          return true;
      }},
@@ -173,7 +179,10 @@ const TOptionSpec kOptions[] = {
          return true;
      }},
     {"--auto-reconnect", nullptr, "switch automatic reconnection on (SetAutoReconnect(true))",
-     [](TProbeOptions& o, const std::string&, std::string&) { return o.AutoReconnect = true; }},
+     [](TProbeOptions& o, const std::string&, std::string&) {
+         o.AutoReconnect = true;
+         return true;
+     }},
     {"--duration", "SECONDS", "end this long after the link connected (default 10; 0 ends after the actions)",
      [](TProbeOptions& o, const std::string& v, std::string& e) {
          char* end = nullptr;
@@ -193,10 +202,10 @@ const TOptionSpec kOptions[] = {
      }},
 };
 
-const TOptionSpec* FindOption(const std::string& name)
+const TOptionEntry* FindOption(const std::string& name)
 {
-    for (const TOptionSpec& spec : kOptions)
-        if (name == spec.Name) return &spec;
+    for (const TOptionEntry& option : kOptions)
+        if (name == option.Name) return &option;
     return nullptr;
 }
 
@@ -214,11 +223,11 @@ std::string MakeUsage()
         "  Opens the link of that Kind from PROGRAM_DIR's Network.xml, Config.ini, Custom.ini and\n"
         "  Proxy.ini as the shell does, and prints one JSON object per line for what happens on it.\n"
         "options:\n";
-    for (const TOptionSpec& spec : kOptions) {
-        std::string left = std::string("  ") + spec.Name + (spec.Value ? std::string(" ") + spec.Value : "");
+    for (const TOptionEntry& option : kOptions) {
+        std::string left = std::string("  ") + option.Name + (option.Value ? std::string(" ") + option.Value : "");
         if (left.size() < 27) left.resize(27, ' ');
         else left += ' ';
-        usage += left + spec.Help + "\n";
+        usage += left + option.Help + "\n";
     }
     usage += "  --help                     this text\n"
              "  ID is decimal or hexadecimal with 0x (0x1001). BODY is HEX (an even number of hex\n"
@@ -266,24 +275,24 @@ bool ParseProbeOptions(int argc, char** argv, TProbeOptions& options, std::strin
             value = arg.substr(equals + 1);
             arg.resize(equals);
         }
-        const TOptionSpec* spec = FindOption(arg);
-        if (!spec) {
+        const TOptionEntry* option = FindOption(arg);
+        if (!option) {
             error = "unknown option " + arg;
             return false;
         }
-        if (!spec->Value && value) {
+        if (!option->Value && value) {
             error = arg + " takes no value";
             return false;
         }
-        if (spec->Value && !value) {
+        if (option->Value && !value) {
             if (i + 1 >= argc || LooksLikeOption(argv[i + 1])) {
-                error = arg + " needs a value (" + spec->Value + ")";
+                error = arg + " needs a value (" + option->Value + ")";
                 return false;
             }
             value = argv[++i];
         }
         std::string why;
-        if (!spec->Apply(options, value.value_or(""), why)) {
+        if (!option->Apply(options, value.value_or(""), why)) {
             // A long body is not repeated whole.
             std::string shown = value.value_or("");
             if (shown.size() > 40) shown = shown.substr(0, 40) + "...";
