@@ -183,7 +183,7 @@ const TOptionEntry kOptions[] = {
          o.AutoReconnect = true;
          return true;
      }},
-    {"--duration", "SECONDS", "end this long after the link connected (default 10; 0 ends after the actions)",
+    {"--duration", "SECONDS", "end this long after the first connect race (default 10; 0 ends after the actions)",
      [](TProbeOptions& o, const std::string& v, std::string& e) {
          char* end = nullptr;
          errno = 0;
@@ -216,6 +216,13 @@ bool LooksLikeOption(const char* argument)
     return text.starts_with("--") || text == "-h";
 }
 
+// "  --name VALUE" in a column of its own, then the help.
+std::string UsageLine(const std::string& left, const char* help)
+{
+    constexpr size_t kColumn = 27;
+    return left + std::string(left.size() < kColumn ? kColumn - left.size() : 1, ' ') + help + "\n";
+}
+
 std::string MakeUsage()
 {
     std::string usage =
@@ -223,17 +230,14 @@ std::string MakeUsage()
         "  Opens the link of that Kind from PROGRAM_DIR's Network.xml, Config.ini, Custom.ini and\n"
         "  Proxy.ini as the shell does, and prints one JSON object per line for what happens on it.\n"
         "options:\n";
-    for (const TOptionEntry& option : kOptions) {
-        std::string left = std::string("  ") + option.Name + (option.Value ? std::string(" ") + option.Value : "");
-        if (left.size() < 27) left.resize(27, ' ');
-        else left += ' ';
-        usage += left + option.Help + "\n";
-    }
-    usage += "  --help                     this text\n"
-             "  ID is decimal or hexadecimal with 0x (0x1001). BODY is HEX (an even number of hex\n"
+    for (const TOptionEntry& option : kOptions)
+        usage += UsageLine(std::string("  ") + option.Name + (option.Value ? std::string(" ") + option.Value : ""),
+                           option.Help);
+    usage += UsageLine("  --help", "this text");
+    usage += "  ID is decimal or hexadecimal with 0x (0x1001). BODY is HEX (an even number of hex\n"
              "  digits, or nothing for an empty body), @FILE (the file's bytes) or size=N (N bytes\n"
-             "  'A' to 'Z'). Actions run in order once the connect race has ended. An option's value\n"
-             "  may also follow a \"=\" (--count=5).\n"
+             "  'A' to 'Z'). Actions run in order once the first connect race has ended. An option's\n"
+             "  value may also follow a \"=\" (--count=5); a value that starts with -- must.\n"
              "exit status: 0 the link connected, 1 it did not, 2 usage or configuration error\n";
     return usage;
 }
