@@ -37,6 +37,13 @@ struct TProbeResult {
             if (line.value("event", "") == event) found.push_back(line);
         return found;
     }
+    // The codes of the state lines, in order.
+    std::vector<int> StateCodes() const
+    {
+        std::vector<int> codes;
+        for (const TJsonLine& line : Events("state")) codes.push_back(line["code"].get<int>());
+        return codes;
+    }
 };
 
 // A port on 127.0.0.1 where nothing listens: a connect there is refused at once.
@@ -59,21 +66,25 @@ inline std::string ProbeHost(int port, const std::string& way = "")
     return "<Host WAY=\"" + way + "\" IP=\"127.0.0.1\" Port=\"" + std::to_string(port) + "\"/>";
 }
 
-// An installation: a Network.xml in GBK with one trade entry "交易服务器" of Kind "Trade".
+// An installation: a Network.xml in GBK with one entry "交易服务器" of Kind "Trade" (or the kind
+// given), with the given attributes and Host elements.
 class TProbeInstallation {
 public:
-    explicit TProbeInstallation(const std::string& hosts, const std::string& attributes = "")
+    explicit TProbeInstallation(const std::string& hosts, const std::string& attributes = "",
+                                const std::string& kind = "Trade")
+        : m_kind(kind)
     {
         m_dir.WriteGbk("Network.xml", "<?xml version=\"1.0\" encoding=\"GBK\"?>\n<Network>\n"
-                                      "  <Server Kind=\"Trade\" Name=\"交易服务器\" " +
-                                          attributes + ">" + hosts + "</Server>\n</Network>\n");
+                                      "  <Server Kind=\"" +
+                                          kind + "\" Name=\"交易服务器\" " + attributes + ">" + hosts +
+                                          "</Server>\n</Network>\n");
     }
     const TTempDir& Dir() const { return m_dir; }
 
-    // Runs the probe on this folder; args come after PROGRAM_DIR and KIND "Trade".
+    // Runs the probe on this folder; args come after PROGRAM_DIR and KIND.
     TProbeResult Probe(std::vector<std::string> args) const
     {
-        args.insert(args.begin(), {m_dir.Dir(), "Trade"});
+        args.insert(args.begin(), {m_dir.Dir(), m_kind});
         return RunProbe(args, m_dir);
     }
 
@@ -119,6 +130,7 @@ public:
     }
 
 private:
+    std::string m_kind;
     TTempDir m_dir;
 };
 

@@ -10,13 +10,6 @@
 namespace tradeshell::test {
 namespace {
 
-std::vector<int> StateCodes(const TProbeResult& result)
-{
-    std::vector<int> codes;
-    for (const TJsonLine& line : result.Events("state")) codes.push_back(line["code"].get<int>());
-    return codes;
-}
-
 TEST(Probe, PrintsAnswersFailureTextsAndSends)
 {
     TSimProcess sim({"--trade", "0"}, "on 0x1001 reply body \"登录成功\" trader \"T001\" sign 3 custom 7 word 513\n"
@@ -30,7 +23,7 @@ TEST(Probe, PrintsAnswersFailureTextsAndSends)
     const auto link = result.Events("link");
     ASSERT_EQ(link.size(), 1u);
     EXPECT_EQ(link[0]["Name"], "交易服务器");
-    EXPECT_EQ(StateCodes(result), (std::vector<int>{0, 1}));
+    EXPECT_EQ(result.StateCodes(), (std::vector<int>{0, 1}));
 
     const auto answers = result.Events("answer");
     ASSERT_EQ(answers.size(), 2u) << result.Stdout;
@@ -131,74 +124,107 @@ TEST(Probe, RaceShowsTheRefusingHostBesideTheOneThatAnswered)
     EXPECT_TRUE(hosts[1]["ms"].is_number());
 }
 
-TEST(Probe, ExitsOneWhenItCannotConnect)
+TEST(Probe, ExitsOneWhenItCannotConnectAndReportsTheSkippedSends)
 {
     struct TCase {
         const char* Name;
         std::string Hosts;
         size_t RaceHosts;
+        std::string Note, Reason;
     };
     const TCase cases[] = {
-        {"a host that refuses", ProbeHost(RefusingPort()), 1},
-        {"an entry without hosts", "", 0},
+        {"a host that refuses", ProbeHost(RefusingPort()), 1, "", "not connected"},
+        {"an entry without hosts", "", 0, "the server entry has no hosts", "no hosts"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         TProbeInstallation installation(c.Hosts);
-        const TProbeResult result = installation.Probe({"--request", "0x1001:00"});
+        const TProbeResult result = installation.Probe({"--request", "0x1001:00", "--send", "0x1002:"});
         EXPECT_EQ(result.Status, 1) << result.Stdout << result.Stderr;
-        EXPECT_EQ(StateCodes(result), (std::vector<int>{0, 4}));
+        EXPECT_EQ(result.StateCodes(), (std::vector<int>{0, 4}));
         const auto states = result.Events("state");
         ASSERT_EQ(states.size(), 2u);
+        // The link's own text, also for an entry without hosts.
         EXPECT_EQ(states[1]["text"], "连接[<RED>交易服务器</C>]超时");
         const auto races = result.Events("race");
         ASSERT_EQ(races.size(), 1u);
         EXPECT_EQ(races[0]["hosts"].size(), c.RaceHosts);
-        EXPECT_TRUE(result.Events("answer").empty()); // nothing is sent without a connection
+        EXPECT_EQ(races[0].value("note", ""), c.Note);
+        // Nothing is sent without a connection, and each send says so.
+        const auto answers = result.Events("answer"), sent = result.Events("sent");
+        ASSERT_EQ(answers.size(), 1u);
+        ASSERT_EQ(sent.size(), 1u);
+        for (const TJsonLine& line : {answers[0], sent[0]}) {
+            EXPECT_EQ(line["ok"], false) << line;
+            EXPECT_EQ(line["skipped"], true) << line;
+            EXPECT_FALSE(line["error"].get<std::string>().empty()) << line;
+        }
         ASSERT_FALSE(result.Lines.empty());
         EXPECT_EQ(result.Lines.back()["connected"], false);
+        EXPECT_EQ(result.Lines.back()["reason"], c.Reason);
     }
 }
 
 TEST(Probe, UsageAndConfigurationErrorsExitTwo)
 {
     TProbeInstallation installation(ProbeHost(RefusingPort()));
-    TTempDir empty;
+    TTempDir empty, noServers;
+    noServers.WriteGbk("Network.xml", "<Network/>");
     const std::string dir = installation.Dir().Dir();
     struct TCase {
         std::vector<std::string> Args;
         std::string Message;
+        bool Usage = true; // a usage error, with its pointer to --help
     };
     const TCase cases[] = {
         {{}, "PROGRAM_DIR and KIND are needed"},
         {{dir}, "KIND is needed"},
         {{dir, "Trade", "extra"}, "unexpected argument extra"},
         {{dir, "Trade", "--frobnicate"}, "unknown option --frobnicate"},
-        {{dir, "Trade", "--register"}, "--register needs a value"},
+        {{dir, "Trade", "--register"}, "--register needs a value (ID)"},
+        // The next option is not taken as the value.
+        {{dir, "Trade", "--register", "--count", "3"}, "--register needs a value (ID)"},
+        {{dir, "Trade", "--duration", "--help-me"}, "--duration needs a value (SECONDS)"},
+        {{dir, "Trade", "--auto-reconnect=1"}, "--auto-reconnect takes no value"},
         {{dir, "Trade", "--register", "0x10000"}, "the id is 0..65535"},
         {{dir, "Trade", "--register", "12ab"}, "the id is 0..65535"},
         {{dir, "Trade", "--send", "0x1001:ABC"}, "even number of hexadecimal digits"},
-        {{dir, "Trade", "--request", "0x1001"}, "expected ID:HEX"},
+        {{dir, "Trade", "--send", "0x1001:@" + dir + "missing.bin"}, "no such file: " + dir + "missing.bin"},
+        {{dir, "Trade", "--send", "0x1001:size=12x"}, "size=N takes a number of bytes"},
+        {{dir, "Trade", "--send", "0x1001:size=16777217"}, "a body holds at most 16777216 bytes"},
+        {{dir, "Trade", "--request", "0x1001"}, "expected ID:HEX, ID:@FILE or ID:size=N"},
+        {{dir, "Trade", "--keep-alive", "0x0F01"}, "expected ID:HEX"},
         {{dir, "Trade", "--record-size", "0x1001:-1"}, "the record size is 0 to 65535"},
         {{dir, "Trade", "--header-length=33"}, "the header length is 1 to 32"},
         {{dir, "Trade", "--duration", "-1"}, "the duration is a number of seconds"},
         {{dir, "Trade", "--count", "0"}, "the count is a whole number, 1 or more"},
+        {{dir, "Trade", "--cancel-after", "-5"}, "a number of milliseconds"},
+        {{dir, "Trade", "--pause", "x"}, "a number of milliseconds"},
+        {{dir, "Trade", "--trader-id", "12345678901234567"}, "the TraderID holds at most 16 bytes"},
+        {{dir, "Trade", "--compress", "10"}, "--compress 10: one character"},
         {{dir + "missing/", "Trade"}, "no such folder: " + dir + "missing/"},
-        {{dir, "Market"}, "has no server entry of Kind \"Market\" (its kinds: \"Trade\")"},
-        {{empty.Dir(), "Trade"}, "网络配置文件[" + empty.Dir() + "Network.xml]不存在!"},
+        {{dir, "Market"}, "网络配置文件[" + dir + "Network.xml]中没有类型为[Market]的服务器!已有的类型:[Trade]", false},
+        {{noServers.Dir(), "Trade"}, "网络配置文件[" + noServers.Dir() + "Network.xml]中没有任何服务器!", false},
+        {{empty.Dir(), "Trade"}, "网络配置文件[" + empty.Dir() + "Network.xml]不存在!", false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Message);
         const TProbeResult result = TProbeInstallation::RunProbe(c.Args, empty);
         EXPECT_EQ(result.Status, 2);
-        EXPECT_NE(result.Stderr.find(c.Message), std::string::npos) << result.Stderr;
         EXPECT_EQ(result.Stdout, "");
+        EXPECT_TRUE(result.Stderr.starts_with("tradeshell-probe: ")) << result.Stderr;
+        EXPECT_NE(result.Stderr.find(c.Message), std::string::npos) << result.Stderr;
+        // One line for the error and, for a usage error, one pointing to --help; never the usage.
+        const std::string pointer = c.Usage ? "Run \"tradeshell-probe --help\" for the options.\n" : "";
+        EXPECT_EQ(result.Stderr.substr(result.Stderr.find('\n') + 1), pointer) << result.Stderr;
     }
 
     const TProbeResult help = TProbeInstallation::RunProbe({"--help"}, empty);
     EXPECT_EQ(help.Status, 0);
-    for (const char* option : {"--header-length", "--record-size", "--register", "--send", "--request", "--duration",
-                               "--count", "--help"})
+    for (const char* option :
+         {"--header-length", "--record-size", "--register", "--send", "--request", "--pause", "--close-manually",
+          "--connect", "--reopen", "--cancel-after", "--trader-id", "--compress", "--more-follows", "--custom-mode",
+          "--keep-alive", "--auto-reconnect", "--duration", "--count", "--help"})
         EXPECT_NE(help.Stdout.find(option), std::string::npos) << option;
 }
 

@@ -1,6 +1,9 @@
 #include "ProbeSession.h"
 
+#include "PortTexts.h"
+#include "ProbeActions.h"
 #include "ProbeModule.h"
+#include "StatusBarReceiver.h"
 
 #include "messages/MessageTexts.h"
 #include "messages/PlainMailbox.h"
@@ -16,7 +19,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <memory>
 
 namespace tradeshell {
@@ -28,21 +30,23 @@ using TClock = std::chrono::steady_clock;
 // Some slack beyond ConnectTimeOut for a race to release its hosts and report.
 constexpr std::chrono::milliseconds kRaceReportSlack{3000};
 
-std::string LastError(TTCPService& link)
+// The message for a kind that Network.xml lacks, naming the kinds it has.
+std::string UnknownKindMessage(TNetworkService& network, const std::string& path, const std::string& kind)
 {
-    return Read([&](IStringSink* sink) { link.GetLastErrorText(sink); });
-}
-
-// The kinds of Network.xml, for the message about a kind it lacks.
-std::string KindList(TNetworkService& network)
-{
+    if (network.ServerCount() == 0) return "网络配置文件[" + path + "]中没有任何服务器!";
     std::string kinds;
     for (int i = 0; i < network.ServerCount(); ++i) {
         const TServerItem* entry = network.ServerItem(i);
-        if (!kinds.empty()) kinds += ", ";
-        kinds += std::string("\"") + (entry->Kind ? entry->Kind : "") + "\"";
+        kinds += std::string("[") + (entry->Kind ? entry->Kind : "") + "]";
     }
-    return kinds.empty() ? "none" : kinds;
+    return "网络配置文件[" + path + "]中没有类型为[" + kind + "]的服务器!已有的类型:" + kinds;
+}
+
+// Why a race tried no host.
+const char* EmptyRaceNote(const TServerItem& entry)
+{
+    return entry.HostCount == 0 ? "the server entry has no hosts"
+                                : "no host was tried: none of the way DefaultWay with an IP";
 }
 
 } // namespace
@@ -52,7 +56,8 @@ TProbeSession::TProbeSession(const TProbeOptions& options, TProbeOutput& output,
 {
 }
 
-TJson TProbeSession::RaceLine(const TServerItem& entry, const std::vector<TRaceHostRecord>& race)
+TJson TProbeSession::RaceLine(const TServerItem& entry, const std::vector<TRaceHostRecord>& race,
+                              const TPortTexts& ports, int32_t retry)
 {
     TJson hosts = TJson::array();
     for (const TRaceHostRecord& record : race) {
@@ -73,14 +78,48 @@ TJson TProbeSession::RaceLine(const TServerItem& entry, const std::vector<TRaceH
             host["error"] = "unfinished";
         } else if (!record.Connected) {
             host["error"] = record.Error;
-            host["cause"] = record.Cause;
+            const std::string problem = ports.Problem(item, record.HostIndex);
+            host["cause"] = problem.empty() ? record.Cause : problem;
         }
         host["ms"] = record.Milliseconds;
         hosts.push_back(std::move(host));
     }
     TJson line;
     line["event"] = "race";
+    if (hosts.empty()) line["note"] = EmptyRaceNote(entry);
     line["hosts"] = std::move(hosts);
+    line["retry"] = retry;
+    return line;
+}
+
+TJson TProbeSession::LinkLine(const TServerItem& entry, const std::string& defaultWay, const TPortTexts& ports)
+{
+    TJson line;
+    line["event"] = "link";
+    line["Id"] = entry.Id;
+    line["Kind"] = entry.Kind ? entry.Kind : "";
+    line["Name"] = entry.Name ? entry.Name : "";
+    line["HostCount"] = entry.HostCount;
+    // As configured: the race skips hosts of another way than DefaultWay and hosts without an IP.
+    line["DefaultWay"] = defaultWay;
+    for (const auto& [key, value] :
+         {std::pair{"ConnectTimeOut", entry.ConnectTimeOut}, {"ReadTimeOut", entry.ReadTimeOut},
+          {"AutoConnectTime", entry.AutoConnectTime}, {"TryLoginTime", entry.TryLoginTime},
+          {"KeepOnLine", entry.KeepOnLine}})
+        line[key] = value;
+    TJson hosts = TJson::array();
+    for (int32_t i = 0; i < entry.HostCount; ++i) {
+        const THostItem& item = entry.Hosts[i];
+        TJson host;
+        host["WAY"] = item.WAY ? item.WAY : "";
+        host["IP"] = item.IP ? item.IP : "";
+        host["URL"] = item.URL ? item.URL : "";
+        host["Port"] = item.Port;
+        if (const std::string problem = ports.Problem(item, i); !problem.empty()) host["PortError"] = problem;
+        host["ConnectTimeOut"] = item.ConnectTimeOut;
+        hosts.push_back(std::move(host));
+    }
+    line["Hosts"] = std::move(hosts);
     return line;
 }
 
@@ -108,123 +147,98 @@ int TProbeSession::Run()
     TSysLog log(TSysLog::PrefixForProgramDir(dir));
     TPacketPool pool;
     TDataProvider store;
-    TProbeModule module(m_output, m_options.HeaderLength, m_options.RecordSizes, m_options.Count);
+    TProbeModule module(m_output, m_options.HeaderLength, m_options.RecordSizes, m_options.Count,
+                        m_options.KeepAlive);
     std::atomic<int> races{0};
 
     // Last, so that it goes first: stopping the link ends every thread that reaches the objects above.
     TNetworkService network(&pool);
     network.SetLog(&log);
     network.SetConfig(config.get());
+    TStatusBarReceiver statusBar(m_output);
+    const TMailHandle mainWindow = mailbox.Register(&statusBar);
+    struct TUnregister {
+        TPlainMailbox& mailbox;
+        TMailHandle handle;
+        ~TUnregister() { mailbox.Unregister(handle); }
+    } unregister{mailbox, mainWindow};
+    network.SetMainWindow(mainWindow);
+    const std::string networkPath = dir + "Network.xml";
     try {
-        network.Load(dir + "Network.xml", *config, store);
+        network.Load(networkPath, *config, store);
     } catch (const std::exception& e) {
         std::fprintf(m_errors, "tradeshell-probe: %s\n", e.what());
         return kConfigurationError;
     }
     TTCPService* link = network.GetLink(m_options.Kind);
     if (!link) {
-        std::fprintf(m_errors, "tradeshell-probe: %sNetwork.xml has no server entry of Kind \"%s\" (its kinds: %s)\n",
-                     dir.c_str(), m_options.Kind.c_str(), KindList(network).c_str());
+        std::fprintf(m_errors, "tradeshell-probe: %s\n",
+                     UnknownKindMessage(network, networkPath, m_options.Kind).c_str());
         return kConfigurationError;
     }
     const TServerItem& entry = *link->GetServerItem();
-    link->SetRaceObserver([this, &entry, &races, &mailbox](const std::vector<TRaceHostRecord>& race) {
-        m_output.Line(RaceLine(entry, race));
+    const TPortTexts ports(networkPath, entry.Id);
+    link->SetRaceObserver([this, &entry, &ports, link, &races, &mailbox](const std::vector<TRaceHostRecord>& race) {
+        m_output.Line(RaceLine(entry, race, ports, link->RetryCount()));
         ++races;
         mailbox.PostTask([] {}); // wakes a loop that waits for the report
     });
-
-    TJson start;
-    start["event"] = "link";
-    start["Id"] = entry.Id;
-    start["Kind"] = entry.Kind ? entry.Kind : "";
-    start["Name"] = entry.Name ? entry.Name : "";
-    start["HostCount"] = entry.HostCount;
-    // As configured: the race skips hosts of another way than DefaultWay and hosts without an IP.
-    start["DefaultWay"] = config->Text(&TSystemConfig::DefaultWay);
-    TJson hosts = TJson::array();
-    for (int32_t i = 0; i < entry.HostCount; ++i) {
-        const THostItem& item = entry.Hosts[i];
-        TJson host;
-        host["WAY"] = item.WAY ? item.WAY : "";
-        host["IP"] = item.IP ? item.IP : "";
-        host["URL"] = item.URL ? item.URL : "";
-        host["Port"] = item.Port;
-        host["ConnectTimeOut"] = item.ConnectTimeOut;
-        hosts.push_back(std::move(host));
-    }
-    start["Hosts"] = std::move(hosts);
-    m_output.Line(start);
+    m_output.Line(LinkLine(entry, config->Text(&TSystemConfig::DefaultWay), ports));
 
     IInterface* self = module.AsInterface();
     link->AddModule(self);
     for (uint16_t id : m_options.Registered) link->RegisterProtocol(self, id);
+    if (m_options.KeepAlive) link->SetKeepAlive(true);
+    if (m_options.AutoReconnect) {
+        // Before the first Connect, so that a failed first attempt is followed by its pause.
+        link->SetAutoReconnect(true);
+        TJson line;
+        line["event"] = "auto-reconnect";
+        line["AutoReconnect"] = link->GetAutoReconnect();
+        m_output.Line(line);
+    }
 
     // Not Connect(true): it waits out ConnectTimeOut even when every host has already failed. The
     // race's report comes once the connection it chose is installed.
-    if (link->Connect(false)) {
-        const auto raceBudget = std::chrono::milliseconds(std::max(entry.ConnectTimeOut, 0)) + kRaceReportSlack;
-        mailbox.RunUntil([&] { return races.load() > 0; }, raceBudget);
-    }
-    const bool connected = link->Connected();
+    const auto connectAndWait = [&]() {
+        const int before = races.load();
+        // A connected link runs no race: Connect only says so.
+        if (link->Connected() || !link->Connect(false)) return false;
+        const auto budget = std::chrono::milliseconds(std::max(entry.ConnectTimeOut, 0)) + kRaceReportSlack;
+        return mailbox.RunUntil([&] { return races.load() > before; }, budget);
+    };
+    connectAndWait();
+    const TClock::time_point raceEnded = TClock::now();
 
-    const char* reason = "not connected";
-    if (connected) {
-        const TClock::time_point connectedAt = TClock::now();
-        SendPackets(*link);
+    TProbeActions(*link, m_options, m_output, mailbox, connectAndWait).Run();
+
+    // With automatic reconnection the link is watched also when it did not connect at first.
+    const bool listen = module.EverConnected() || m_options.AutoReconnect;
+    if (listen) {
         const auto listenFor = std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::duration<double>(m_options.DurationSeconds));
         const auto remaining = std::max(std::chrono::milliseconds(0),
                                         std::chrono::duration_cast<std::chrono::milliseconds>(
-                                            connectedAt + listenFor - TClock::now()));
+                                            raceEnded + listenFor - TClock::now()));
         mailbox.ProcessPending();
         if (!module.LimitReached()) mailbox.RunUntil([&] { return module.LimitReached(); }, remaining);
-        reason = module.LimitReached() ? "count" : "duration";
     }
 
+    // Reaching state 1 counts, also when the server closed the connection at once.
+    const bool connected = module.EverConnected();
+    const char* reason = module.LimitReached() ? "count"
+                         : connected || listen ? "duration"
+                         : entry.HostCount == 0 ? "no hosts"
+                                                 : "not connected";
     TJson end;
     end["event"] = "end";
     end["connected"] = connected;
+    end["connectedAtEnd"] = link->Connected();
     end["received"] = module.Received();
     end["reason"] = reason;
     m_output.Close(end);
     link->SetRaceObserver({});
     return connected ? kConnected : kNotConnected;
-}
-
-void TProbeSession::SendPackets(TTCPService& link)
-{
-    for (const TProbePacket& request : m_options.Packets) {
-        TJson line;
-        line["event"] = request.Wait ? "answer" : "sent";
-        line["ProtocolID"] = TProbeOutput::ProtocolIdText(request.ProtocolID);
-        line["DataSize"] = request.Body.size();
-        ISocketPacket* packet = link.GetPacket(int32_t(request.Body.size()));
-        if (!packet) {
-            line["ok"] = false;
-            line["error"] = LastError(link);
-            m_output.Line(line);
-            continue;
-        }
-        packet->SetProtocolID(request.ProtocolID);
-        if (!request.Body.empty()) std::memcpy(packet->BodyPtr(), request.Body.data(), request.Body.size());
-        if (request.Wait) {
-            ISocketPacket* answer = link.GetPacket(0);
-            const bool ok = answer && link.SendAndWait(packet, answer);
-            line["ok"] = ok;
-            if (ok) line["answer"] = TProbeOutput::PacketFields(*answer);
-            else line["error"] = LastError(link);
-            if (answer) answer->Release();
-        } else {
-            const bool ok = link.Send(packet);
-            line["ok"] = ok;
-            if (!ok) line["error"] = LastError(link);
-        }
-        packet->Release();
-        m_output.Line(line);
-        // Packets that arrived meanwhile are shown before the next send.
-        if (TMailbox* mailbox = Mailbox()) mailbox->ProcessPending();
-    }
 }
 
 } // namespace tradeshell

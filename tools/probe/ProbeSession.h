@@ -1,5 +1,5 @@
 // One run of the probe: the installation read as the shell reads it, the link of one kind opened
-// through the real link classes, the packets of the command line sent, and what happens printed.
+// through the real link classes, the actions of the command line run, and what happens printed.
 #pragma once
 
 #include "ProbeOptions.h"
@@ -13,7 +13,7 @@
 
 namespace tradeshell {
 
-class TTCPService;
+class TPortTexts;
 struct TRaceHostRecord;
 
 class TProbeSession {
@@ -29,12 +29,13 @@ public:
     // errors go to errors in the system's words.
     int Run();
 
-    // The line of one connect race.
-    static TJson RaceLine(const TServerItem& entry, const std::vector<TRaceHostRecord>& race);
+    // The line of one connect race; retry is the link's retry counter after it.
+    static TJson RaceLine(const TServerItem& entry, const std::vector<TRaceHostRecord>& race,
+                          const TPortTexts& ports, int32_t retry);
+    // The first line: the chosen entry as configured.
+    static TJson LinkLine(const TServerItem& entry, const std::string& defaultWay, const TPortTexts& ports);
 
 private:
-    void SendPackets(TTCPService& link);
-
     const TProbeOptions& m_options;
     TProbeOutput& m_output;
     std::FILE* m_errors;

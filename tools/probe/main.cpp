@@ -13,11 +13,12 @@ int main(int argc, char** argv)
     tradeshell::TProbeOptions options;
     std::string error;
     if (!tradeshell::ParseProbeOptions(argc, argv, options, error)) {
-        std::fprintf(stderr, "tradeshell-probe: %s\n%s", error.c_str(), tradeshell::kProbeUsage);
+        std::fprintf(stderr, "tradeshell-probe: %s\nRun \"tradeshell-probe --help\" for the options.\n",
+                     error.c_str());
         return tradeshell::TProbeSession::kConfigurationError;
     }
     if (options.Help) {
-        std::fputs(tradeshell::kProbeUsage, stdout);
+        std::fputs(tradeshell::ProbeUsage().c_str(), stdout);
         return 0;
     }
     tradeshell::TProbeOutput output(stdout);

@@ -1,0 +1,73 @@
+#include "PortTexts.h"
+
+#include "net/NetworkService.h"
+#include "text/Ascii.h"
+#include "text/Encoding.h"
+
+#include <pugixml.hpp>
+
+#include <charconv>
+
+namespace tradeshell {
+
+namespace {
+
+std::optional<std::string> AttributeText(const pugi::xml_node& node)
+{
+    const pugi::xml_attribute port = node.attribute("Port");
+    if (!port) return std::nullopt;
+    return std::string(port.value());
+}
+
+// Read as the network configuration reads numbers: decimal, blanks around it and a "+" allowed.
+bool IsNumber(std::string_view text)
+{
+    text = TrimControls(text);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    int32_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return !text.empty() && ec == std::errc() && end == text.data() + text.size();
+}
+
+std::string Describe(const char* whose, const std::optional<std::string>& text)
+{
+    if (!text) return std::string(whose) + " has no Port";
+    return std::string(whose) + " Port \"" + *text + "\" is not a number";
+}
+
+} // namespace
+
+TPortTexts::TPortTexts(const std::string& path, int32_t entryIndex)
+{
+    std::string bytes;
+    if (!ReadFileBytes(path, bytes)) return;
+    pugi::xml_document doc;
+    try {
+        const std::string text = DecodeXmlText(bytes);
+        if (!doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8)) return;
+    } catch (const std::exception&) {
+        return;
+    }
+    int32_t index = 0;
+    for (pugi::xml_node node : doc.document_element().children()) {
+        if (node.type() != pugi::node_element || index++ != entryIndex) continue;
+        m_entryPort = AttributeText(node);
+        for (pugi::xml_node child : node.children())
+            if (child.type() == pugi::node_element && EqualsNoCaseAscii(child.name(), "Host"))
+                m_hostPorts.push_back(AttributeText(child));
+        return;
+    }
+}
+
+std::string TPortTexts::Problem(const THostItem& host, int32_t index) const
+{
+    // A port from the URL, or one that was read (a number out of range is the socket's to name).
+    int32_t urlPort = 0;
+    if (index < 0 || size_t(index) >= m_hostPorts.size() || PortFromUrl(host.URL ? host.URL : "", urlPort)) return {};
+    const std::optional<std::string>& own = m_hostPorts[size_t(index)];
+    if (own && IsNumber(*own)) return {};
+    if (m_entryPort && IsNumber(*m_entryPort)) return {};
+    return "unreadable port: " + Describe("the host", own) + " and " + Describe("the server entry", m_entryPort);
+}
+
+} // namespace tradeshell
