@@ -71,7 +71,8 @@ TEST_F(IniFileTest, IntegersAndBooleans)
         {"-2147483648", INT32_MIN, true},
         {"2147483648", 77, true},  {"12abc", 77, true},    {"", 77, true},
         {"0x10", 77, true},        {"1.5", 77, true},      {"-", 77, true},
-        {"yes", 77, true},
+        {"yes", 77, true},         {"\t+0012\t", 12, true}, {"+-5", 77, true},
+        {"00000000000042", 42, true}, {"\" 12 \"", 12, true},
     };
     std::string text = "[S]\r\n";
     for (size_t i = 0; i < std::size(cases); ++i)
