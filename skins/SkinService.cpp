@@ -3,6 +3,7 @@
 #include "messages/MessageBoxes.h"
 #include "skins/StyleValues.h"
 #include "startup/Errors.h"
+#include "text/Ascii.h"
 #include "text/ColorNames.h"
 #include "text/Encoding.h"
 #include "text/TextPosition.h"
@@ -22,14 +23,6 @@ namespace {
 constexpr const char* kSchemeSection = "system";
 constexpr const char* kSchemeKey = "SkinStyle";
 constexpr const char* kDefaultScheme = "default";
-
-std::string LowerAscii(std::string_view s)
-{
-    std::string lower(s);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return lower;
-}
 
 bool IsNamed(const pugi::xml_node& node, std::string_view name)
 {

@@ -1,5 +1,7 @@
 #include "Encoding.h"
 
+#include "Ascii.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -67,13 +69,6 @@ bool IsAscii(std::string_view s)
     for (unsigned char c : s)
         if (c >= 0x80) return false;
     return true;
-}
-
-std::string LowerAscii(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return s;
 }
 
 // The value of encoding="..." in an XML declaration at the start of the text, or empty.
