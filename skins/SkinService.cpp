@@ -8,6 +8,7 @@
 #include "text/Encoding.h"
 #include "text/TextPosition.h"
 #include "text/IniFile.h"
+#include "text/XmlText.h"
 
 #include <pugixml.hpp>
 
@@ -89,7 +90,7 @@ bool ParseSkinFile(const std::string& path, pugi::xml_document& doc)
     } catch (const std::runtime_error& e) {
         throw EShellError("皮肤文件[" + path + "]无法读取:" + e.what());
     }
-    pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
+    pugi::xml_parse_result parsed = ParseXmlText(doc, text);
     if (!parsed) throw EShellError(FormatError(path, text, parsed.offset, parsed.description()));
     if (!doc.document_element()) throw EShellError(FormatError(path, text, ptrdiff_t(text.size()), "没有根元素"));
     return true;

@@ -74,7 +74,7 @@ TIniFile::TLine TIniFile::MakeLine(std::string raw) const
 {
     TLine line;
     line.raw = std::move(raw);
-    std::string t = TrimBlanks(m_bom ? line.raw : Gb18030ToUtf8(line.raw));
+    std::string t = TrimBlanks(m_bom ? ReplaceInvalidUtf8(line.raw) : Gb18030ToUtf8(line.raw));
     if (t.empty() || t[0] == ';') return line;
     if (t[0] == '[') {
         size_t close = t.find(']');

@@ -170,6 +170,19 @@ TEST_F(IniFileTest, FileWithByteOrderMarkStaysUtf8)
     EXPECT_EQ(Bytes(), std::string(kUtf8Bom) + "[System]\r\nAppTitle=交易\r\nMarketName=中心\r\n");
 }
 
+TEST_F(IniFileTest, FileWithByteOrderMarkKeepsItsBadBytesOnDiskOnly)
+{
+    const std::string bytes = std::string(kUtf8Bom) + "[System]\r\nAppTitle=\xBD\xBB\xD2\xD7\r\n";
+    m_dir.WriteBytes("Config.ini", bytes);
+    TIniFile ini(Path());
+    std::string title = ini.ReadString("System", "AppTitle", "");
+    EXPECT_TRUE(IsValidUtf8(title));
+    EXPECT_EQ(title, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+    ini.WriteString("System", "MarketName", "中心");
+    ASSERT_TRUE(ini.UpdateFile());
+    EXPECT_EQ(Bytes(), bytes + "MarketName=中心\r\n") << "the line nobody wrote is left as it was";
+}
+
 TEST_F(IniFileTest, LineBreaksInWrittenTextsCannotAddLines)
 {
     TIniFile ini(Path());
