@@ -11,6 +11,7 @@
 #include "text/Encoding.h"
 #include "text/Integers.h"
 #include "text/TextPosition.h"
+#include "text/XmlText.h"
 
 #include <openssl/evp.h>
 #include <pugixml.hpp>
@@ -132,8 +133,7 @@ void ParseFile(const std::string& path, pugi::xml_document& doc)
     } catch (const std::runtime_error&) {
         throw EShellError(FileMessage(path, "格式错误:不支持的字符编码"));
     }
-    pugi::xml_parse_result parsed =
-        doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
+    pugi::xml_parse_result parsed = ParseXmlText(doc, text);
     if (!parsed) throw EShellError(FormatErrorMessage(path, text, parsed.offset, parsed.description()));
     if (!doc.document_element())
         throw EShellError(FormatErrorMessage(path, text, ptrdiff_t(text.size()), "没有根元素"));
