@@ -179,7 +179,8 @@ TEST(Doctor, ReportsAreUtf8WhateverTheFilesHold)
                           "<Host WAY=\"&#xD800;\" IP=\"127.0.0.1\" Port=\"7001\"/></Trade>"
                           "<Market Kind=\"Market\"><Params>&#x110000;</Params></Market></Network>");
         parent.WriteBytes(dir + "Modules/Modules.xml",
-                          bom + "<Modules><Module Name=\"Trade\" ShortName=\"T" + gbk + "\"/></Modules>");
+                          bom + "<Modules><Module Name=\"Trade\" ShortName=\"T" + gbk + "\"/>"
+                                "<Module Name=\"&#xD800;\"/></Modules>");
     };
     writeInstallation(gbk + "/");
     int status;
@@ -204,6 +205,7 @@ TEST(Doctor, ReportsAreUtf8WhateverTheFilesHold)
     EXPECT_TRUE(IsValidUtf8(text.output)) << testing::PrintToString(text.output);
     EXPECT_NE(text.output.find("AppTitle " + rrrr), std::string::npos) << text.output;
     EXPECT_NE(text.output.find("\"" + rrrr + "\""), std::string::npos) << text.output;
+    EXPECT_NE(text.output.find("  " + r + r + r + ": skipped"), std::string::npos) << text.output;
 }
 
 TEST(Doctor, ReadableReportAndUsageErrors)
