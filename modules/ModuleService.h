@@ -117,7 +117,6 @@ public:
 
     // ---- For the rest of the shell.
     const std::string& ProgramDir() const { return m_settings.folders.program; }
-    const TProgramFolders& Folders() const { return m_settings.folders; }
     TSystemConfigHolder& ConfigHolder() { return *m_settings.config; }
     TCFCAAgentHolder& CertAgentHolder() { return *m_settings.certificates; }
     TDataProvider& DataStore() { return *m_store; }

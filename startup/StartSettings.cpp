@@ -8,7 +8,7 @@ namespace {
 
 std::string WithSlash(std::string folder)
 {
-    if (folder.empty() || folder.back() != '/') folder += '/';
+    if (!folder.empty() && folder.back() != '/') folder += '/';
     return folder;
 }
 

@@ -16,7 +16,7 @@ namespace tradeshell {
 // The folders of an installation, each ending with "/": the program folder and the ones below it
 // that the start reads or hands to modules.
 struct TProgramFolders {
-    // A trailing "/" is added to programDir when it has none.
+    // A trailing "/" is added to programDir when it has none; an empty one stays the current folder.
     explicit TProgramFolders(std::string programDir);
 
     std::string program;

@@ -22,6 +22,9 @@ TEST(StartSettings, FoldersEndWithASlash)
         EXPECT_EQ(f.skins, "/opt/client/Skins/");
         EXPECT_EQ(f.users, "/opt/client/Users/");
     }
+    TProgramFolders current("");
+    EXPECT_EQ(current.program, "");
+    EXPECT_EQ(current.plugins, "Plugins/");
 }
 
 // Every part in the shell's order: the Custom.ini overrides replace Config.ini, the command-line
