@@ -13,8 +13,7 @@ TInstallation::TInstallation(std::string programDir, const std::vector<std::stri
     : m_folders(std::move(programDir))
 {
     // The shell's own order: message texts before anything else, then the skin service, the module
-    // service's start settings, the network service, the system module and
-    // the module list.
+    // service's start settings, the network service, the system module and the module list.
     LoadMessageTexts(m_folders.program);
     CheckSkinFile();
     m_settings.emplace(ReadStartSettings(m_folders.program, parameters));
