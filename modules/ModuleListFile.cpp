@@ -3,6 +3,7 @@
 #include "startup/Errors.h"
 #include "text/Encoding.h"
 #include "text/IniFile.h"
+#include "text/XmlText.h"
 
 #include <pugixml.hpp>
 
@@ -38,8 +39,7 @@ std::vector<TModuleListEntry> ReadModuleListFile(const std::string& modulesDir)
         throw EShellError(kModuleListFailure);
     }
     pugi::xml_document doc;
-    pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size(), pugi::parse_default,
-                                                    pugi::encoding_utf8);
+    pugi::xml_parse_result parsed = ParseXmlText(doc, text);
     pugi::xml_node root = doc.document_element();
     if (!parsed || !root || !SameText(root.name(), "Modules")) throw EShellError(kModuleListFailure);
 

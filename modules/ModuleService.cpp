@@ -32,8 +32,9 @@ enum TLevel { kError, kInfo, kDebug };
 std::string Str(const char* text) { return text ? std::string(text) : std::string(); }
 
 // A trader id as one folder name: it can neither climb out of "Users" nor name a deeper folder.
-std::string FolderName(std::string name)
+std::string FolderName(const std::string& traderId)
 {
+    std::string name = traderId;
     std::replace(name.begin(), name.end(), '/', '_');
     std::replace(name.begin(), name.end(), '\\', '_');
     if (name == "." || name == "..") name.assign(name.size(), '_');
@@ -77,20 +78,14 @@ struct TModuleService::TConfirmRequest {
 
 TModuleService::TModuleService(std::string programDir, const std::vector<std::string>& parameters,
                                intptr_t parentWindow, ISetInModuleService* hostService)
-    : m_programDir(std::move(programDir)),
-      m_parentWindow(parentWindow),
+    : m_parentWindow(parentWindow),
       m_hostService(hostService),
       m_store(std::make_unique<TDataProvider>()),
       m_loader(static_cast<IModuleService*>(this)),
-      m_tradeClock(std::make_unique<TTradeDateTime>())
+      m_tradeClock(std::make_unique<TTradeDateTime>()),
+      m_settings(ReadStartSettings(std::move(programDir), parameters)),
+      m_config(&m_settings.config->Record())
 {
-    m_configHolder = std::make_unique<TSystemConfigHolder>(m_programDir);
-    m_configHolder->ApplyCustomOverrides();
-    m_config = &m_configHolder->Record();
-    m_certAgent = std::make_unique<TCFCAAgentHolder>(m_programDir);
-    std::vector<std::string> six(parameters.begin(), parameters.begin() + std::min<size_t>(parameters.size(), 6));
-    m_runParams = std::make_unique<TRunParamsHolder>(six);
-    m_configHolder->ApplyRunMode(m_runParams->Mode());
 }
 
 TModuleService::~TModuleService()
@@ -118,8 +113,8 @@ TModuleService::~TModuleService()
     m_loader.UnloadAll();
     m_store.reset();
     m_config = nullptr;
-    m_configHolder.reset();
-    m_certAgent.reset();
+    m_settings.config.reset();
+    m_settings.certificates.reset();
 }
 
 void TModuleService::SetLog(TSysLog* log)
@@ -214,11 +209,10 @@ void TModuleService::ShowErrorBox(const std::string& text)
     tradeshell::ShowError(text);
 }
 
-TSystemConfig& TModuleService::CurrentConfig() const { return m_config ? *m_config : m_configHolder->Record(); }
+TSystemConfig& TModuleService::CurrentConfig() const { return m_config ? *m_config : m_settings.config->Record(); }
 
-std::string TModuleService::Folder(const std::string& relative) const
+std::string TModuleService::Folder(const std::string& path) const
 {
-    std::string path = m_programDir + relative;
     std::error_code ec;
     std::filesystem::create_directories(path, ec);
     return path;
@@ -226,9 +220,11 @@ std::string TModuleService::Folder(const std::string& relative) const
 
 std::string TModuleService::UserFolder() const
 {
-    if (CurrentConfig().SingleMarketFlag) return Folder("Users/Market/");
+    std::string folder = m_settings.folders.users;
+    if (CurrentConfig().SingleMarketFlag) return Folder(folder.append("Market/"));
     std::string trader = FolderName(m_store->GetString("Trade.TraderID"));
-    return Folder(trader.empty() ? "Users/" : "Users/" + trader + "/");
+    if (!trader.empty()) folder.append(trader).append("/");
+    return Folder(folder);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -246,10 +242,10 @@ bool TModuleService::LoadSystemModule(const std::string& file, const std::string
 
 bool TModuleService::LoadModuleList(const std::string& modulesDir)
 {
-    return m_loader.LoadModuleList(modulesDir, m_programDir + "Plugins/", CurrentConfig());
+    return m_loader.LoadModuleList(modulesDir, m_settings.folders.plugins, CurrentConfig());
 }
 
-bool TModuleService::LoadPlugins() { return m_loader.LoadPlugins(m_programDir + "Plugins/"); }
+bool TModuleService::LoadPlugins() { return m_loader.LoadPlugins(m_settings.folders.plugins); }
 
 bool TModuleService::RunStartCheck()
 {
@@ -290,9 +286,9 @@ TModuleList& TModuleService::LockModules()
 
 void TModuleService::UnlockModules() { m_moduleLock.Leave(); }
 
-bool TModuleService::SaveWindowSettings() { return m_configHolder->SaveWindowSettings(); }
+bool TModuleService::SaveWindowSettings() { return m_settings.config->SaveWindowSettings(); }
 
-bool TModuleService::SaveCustomSettings() { return m_configHolder->SaveCustomSettings(m_runParams->Mode()); }
+bool TModuleService::SaveCustomSettings() { return m_settings.config->SaveCustomSettings(m_settings.runParams->Mode()); }
 
 // ---------------------------------------------------------------------------------------------
 // Module objects (slots 3-10)
@@ -542,26 +538,26 @@ void TModuleService::LogDebug(const char* text) { Log(kDebug, Str(text)); }
 // ---------------------------------------------------------------------------------------------
 // Folders and the version (slots 30-36, 40)
 
-void TModuleService::GetProgramDir(IStringSink* out) { PutText(out, m_programDir, *this); }
+void TModuleService::GetProgramDir(IStringSink* out) { PutText(out, m_settings.folders.program, *this); }
 
-void TModuleService::GetModulesDir(IStringSink* out) { PutText(out, Folder("Modules/"), *this); }
+void TModuleService::GetModulesDir(IStringSink* out) { PutText(out, Folder(m_settings.folders.modules), *this); }
 
-void TModuleService::GetPluginsDir(IStringSink* out) { PutText(out, Folder("Plugins/"), *this); }
+void TModuleService::GetPluginsDir(IStringSink* out) { PutText(out, Folder(m_settings.folders.plugins), *this); }
 
 void TModuleService::GetUserDir(IStringSink* out) { PutText(out, UserFolder(), *this); }
 
-void TModuleService::GetResourceDir(IStringSink* out) { PutText(out, Folder("Resource/"), *this); }
+void TModuleService::GetResourceDir(IStringSink* out) { PutText(out, Folder(m_settings.folders.resource), *this); }
 
-void TModuleService::GetNewsDir(IStringSink* out) { PutText(out, Folder("News/"), *this); }
+void TModuleService::GetNewsDir(IStringSink* out) { PutText(out, Folder(m_settings.folders.news), *this); }
 
-void TModuleService::GetDataDir(IStringSink* out) { PutText(out, Folder("Data/"), *this); }
+void TModuleService::GetDataDir(IStringSink* out) { PutText(out, Folder(m_settings.folders.data), *this); }
 
 void TModuleService::GetVersionText(IStringSink* out) { PutText(out, tradeshell::GetVersionText(), *this); }
 
 // ---------------------------------------------------------------------------------------------
 // Settings, clock, user text, command line (slots 46-55)
 
-TCFCAAgent* TModuleService::GetCertAgent() { return &m_certAgent->Record(); }
+TCFCAAgent* TModuleService::GetCertAgent() { return &m_settings.certificates->Record(); }
 
 bool TModuleService::ReCheck()
 {
@@ -609,12 +605,12 @@ void TModuleService::SetConfig(TSystemConfig* config) { m_config = config; }
 
 void TModuleService::GetRunParams(TRunParams* out)
 {
-    if (out) *out = m_runParams->Record();
+    if (out) *out = m_settings.runParams->Record();
 }
 
 void TModuleService::SetRunParams(const TRunParams* params)
 {
-    if (params) m_runParams->Assign(*params);
+    if (params) m_settings.runParams->Assign(*params);
 }
 
 // ---------------------------------------------------------------------------------------------

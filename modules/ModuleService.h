@@ -31,8 +31,7 @@
 #include "startup/DataProvider.h"
 #include "startup/Lock.h"
 #include "startup/ModuleList.h"
-#include "startup/RunParams.h"
-#include "startup/SystemConfig.h"
+#include "startup/StartSettings.h"
 #include "startup/TradeDateTime.h"
 
 #include <tradeshell/module.h>
@@ -117,11 +116,11 @@ public:
     bool SaveCustomSettings();
 
     // ---- For the rest of the shell.
-    const std::string& ProgramDir() const { return m_programDir; }
-    TSystemConfigHolder& ConfigHolder() { return *m_configHolder; }
-    TCFCAAgentHolder& CertAgentHolder() { return *m_certAgent; }
+    const std::string& ProgramDir() const { return m_settings.folders.program; }
+    TSystemConfigHolder& ConfigHolder() { return *m_settings.config; }
+    TCFCAAgentHolder& CertAgentHolder() { return *m_settings.certificates; }
     TDataProvider& DataStore() { return *m_store; }
-    const TRunParamsHolder& RunParams() const { return *m_runParams; }
+    const TRunParamsHolder& RunParams() const { return *m_settings.runParams; }
     TTradeDateTime& TradeClock() { return *m_tradeClock; }
     TSysLog* Log() const { return m_log; }
     TNetworkService* NetworkService() const { return m_network; }
@@ -229,13 +228,12 @@ private:
     intptr_t SendToMainWindow(uint32_t message, intptr_t wParam, intptr_t lParam);
     void ShowErrorBox(const std::string& text);
     void Log(int level, const std::string& text) const;
-    // A folder under the program folder, created when missing.
-    std::string Folder(const std::string& relative) const;
+    // The folder, created when missing.
+    std::string Folder(const std::string& path) const;
     std::string UserFolder() const;
     // The record slot 53 hands out, or the own one while a module set none.
     TSystemConfig& CurrentConfig() const;
 
-    const std::string m_programDir;
     const intptr_t m_parentWindow;
     ISetInModuleService* const m_hostService;
 
@@ -247,10 +245,8 @@ private:
     TModuleLoader m_loader;
     std::unique_ptr<TTradeDateTime> m_tradeClock;
     std::mutex m_clockMutex; // the trade clock and the user text: any thread
-    std::unique_ptr<TSystemConfigHolder> m_configHolder;
+    TStartSettings m_settings;
     TSystemConfig* m_config = nullptr;
-    std::unique_ptr<TCFCAAgentHolder> m_certAgent;
-    std::unique_ptr<TRunParamsHolder> m_runParams;
     std::string m_userText;
 
     TNetworkService* m_network = nullptr;

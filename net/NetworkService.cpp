@@ -9,13 +9,14 @@
 #include "startup/TickClock.h"
 #include "text/Ascii.h"
 #include "text/Encoding.h"
+#include "text/Integers.h"
 #include "text/TextPosition.h"
+#include "text/XmlText.h"
 
 #include <openssl/evp.h>
 #include <pugixml.hpp>
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -30,19 +31,6 @@ namespace {
 
 constexpr int32_t kUrlPortFallback = 8095;
 
-// A decimal 32-bit integer, blanks around it allowed; false for anything else.
-bool ParseInt32(std::string_view text, int32_t& value)
-{
-    text = TrimControls(text);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty()) return false;
-    int32_t v = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size()) return false;
-    value = v;
-    return true;
-}
-
 // The text between "//" and the next "/" of a URL; false when the URL has no "/".
 bool UrlAuthority(std::string_view url, std::string_view& authority)
 {
@@ -56,9 +44,9 @@ bool UrlAuthority(std::string_view url, std::string_view& authority)
 
 int32_t ReadInt(const pugi::xml_node& node, const char* name, int32_t defaultValue)
 {
-    int32_t value;
     pugi::xml_attribute attr = node.attribute(name);
-    return attr && ParseInt32(attr.value(), value) ? value : defaultValue;
+    if (!attr) return defaultValue;
+    return ParseInt32(attr.value(), TIntegerTrim::Controls).value_or(defaultValue);
 }
 
 // Only "True", in any letter case, is true.
@@ -145,8 +133,7 @@ void ParseFile(const std::string& path, pugi::xml_document& doc)
     } catch (const std::runtime_error&) {
         throw EShellError(FileMessage(path, "格式错误:不支持的字符编码"));
     }
-    pugi::xml_parse_result parsed =
-        doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
+    pugi::xml_parse_result parsed = ParseXmlText(doc, text);
     if (!parsed) throw EShellError(FormatErrorMessage(path, text, parsed.offset, parsed.description()));
     if (!doc.document_element())
         throw EShellError(FormatErrorMessage(path, text, ptrdiff_t(text.size()), "没有根元素"));
@@ -214,7 +201,7 @@ bool PortFromUrl(std::string_view url, int32_t& port)
     if (!UrlAuthority(url, authority)) return false;
     size_t colon = authority.find(':');
     if (colon == std::string_view::npos) return false;
-    if (!ParseInt32(authority.substr(colon + 1), port)) port = kUrlPortFallback;
+    port = ParseInt32(authority.substr(colon + 1), TIntegerTrim::Controls).value_or(kUrlPortFallback);
     return true;
 }
 

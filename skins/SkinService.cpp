@@ -3,10 +3,12 @@
 #include "messages/MessageBoxes.h"
 #include "skins/StyleValues.h"
 #include "startup/Errors.h"
+#include "text/Ascii.h"
 #include "text/ColorNames.h"
 #include "text/Encoding.h"
 #include "text/TextPosition.h"
 #include "text/IniFile.h"
+#include "text/XmlText.h"
 
 #include <pugixml.hpp>
 
@@ -22,14 +24,6 @@ namespace {
 constexpr const char* kSchemeSection = "system";
 constexpr const char* kSchemeKey = "SkinStyle";
 constexpr const char* kDefaultScheme = "default";
-
-std::string LowerAscii(std::string_view s)
-{
-    std::string lower(s);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return lower;
-}
 
 bool IsNamed(const pugi::xml_node& node, std::string_view name)
 {
@@ -96,7 +90,7 @@ bool ParseSkinFile(const std::string& path, pugi::xml_document& doc)
     } catch (const std::runtime_error& e) {
         throw EShellError("皮肤文件[" + path + "]无法读取:" + e.what());
     }
-    pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
+    pugi::xml_parse_result parsed = ParseXmlText(doc, text);
     if (!parsed) throw EShellError(FormatError(path, text, parsed.offset, parsed.description()));
     if (!doc.document_element()) throw EShellError(FormatError(path, text, ptrdiff_t(text.size()), "没有根元素"));
     return true;

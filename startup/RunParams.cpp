@@ -1,34 +1,14 @@
 #include "RunParams.h"
 
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
+#include "text/Ascii.h"
+#include "text/Integers.h"
 
 namespace tradeshell {
 
 namespace {
 
-// Spaces and control characters at either end, as the platform trims texts.
-std::string TrimText(const std::string& s)
-{
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-    return s.substr(b, e - b);
-}
-
-// A decimal integer with an optional sign that fits 32 bits; anything else gives 0.
-int32_t DecimalOrZero(const std::string& text)
-{
-    size_t i = (!text.empty() && (text[0] == '+' || text[0] == '-')) ? 1 : 0;
-    if (i >= text.size()) return 0;
-    for (size_t k = i; k < text.size(); ++k)
-        if (text[k] < '0' || text[k] > '9') return 0;
-    errno = 0;
-    long long v = std::strtoll(text.c_str(), nullptr, 10);
-    if (errno == ERANGE || v < INT32_MIN || v > INT32_MAX) return 0;
-    return int32_t(v);
-}
+// The value is already trimmed; a text that is no decimal 32-bit integer gives 0.
+int32_t DecimalOrZero(const std::string& text) { return ParseInt32(text, TIntegerTrim::None).value_or(0); }
 
 } // namespace
 
@@ -67,7 +47,8 @@ void TRunParamsHolder::Assign(const TRunParams& source)
 std::string TRunParamsHolder::ParameterValue(const std::string& parameter)
 {
     size_t eq = parameter.find('=');
-    return TrimText(eq == std::string::npos ? parameter : parameter.substr(eq + 1));
+    std::string_view value(parameter);
+    return std::string(TrimControls(eq == std::string::npos ? value : value.substr(eq + 1)));
 }
 
 void TRunParamsHolder::Point()

@@ -3,11 +3,20 @@
 // (GBK, UTF-8) compares and stays as it is. Header-only and without Qt.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace tradeshell {
 
 constexpr char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+// A copy with the ASCII letters in lower case (keys of case-insensitive look-ups).
+inline std::string LowerAscii(std::string_view s)
+{
+    std::string lower(s);
+    for (char& c : lower) c = LowerAscii(c);
+    return lower;
+}
 
 // Equal but for the letter case of ASCII letters.
 constexpr bool EqualsNoCaseAscii(std::string_view a, std::string_view b)

@@ -1,5 +1,7 @@
 #include "Encoding.h"
 
+#include "Ascii.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -62,18 +64,47 @@ private:
     iconv_t m_cd;
 };
 
+constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD"; // U+FFFD
+
+// The length of the well-formed UTF-8 character that s starts with, or 0 when it starts with none;
+// bad is then the length of the ill-formed part (at least 1 byte: the lead and whatever
+// continuation bytes fitted it) that one U+FFFD replaces, as Unicode recommends. Overlong forms,
+// surrogates and values beyond U+10FFFF are ill-formed.
+size_t WellFormedLength(std::string_view s, size_t& bad)
+{
+    unsigned char lead = static_cast<unsigned char>(s[0]);
+    if (lead < 0x80) return 1;
+    size_t length;
+    unsigned char low = 0x80, high = 0xBF; // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        bad = 1;
+        return 0;
+    }
+    for (size_t k = 1; k < length; ++k) {
+        unsigned char c = k < s.size() ? static_cast<unsigned char>(s[k]) : 0;
+        bool fits = k == 1 ? (c >= low && c <= high) : (c >= 0x80 && c <= 0xBF);
+        if (!fits) {
+            bad = k;
+            return 0;
+        }
+    }
+    return length;
+}
+
 bool IsAscii(std::string_view s)
 {
     for (unsigned char c : s)
         if (c >= 0x80) return false;
     return true;
-}
-
-std::string LowerAscii(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return s;
 }
 
 // The value of encoding="..." in an XML declaration at the start of the text, or empty.
@@ -109,7 +140,7 @@ bool IsEncodingName(std::string_view name)
 std::string Utf16ToUtf8(std::string_view bytes, const char* encoding)
 {
     TConverter converter("UTF-8", encoding);
-    return converter.Convert(bytes, "\xEF\xBF\xBD");
+    return converter.Convert(bytes, kReplacementCharacter);
 }
 
 } // namespace
@@ -118,7 +149,7 @@ std::string Gb18030ToUtf8(std::string_view gbBytes)
 {
     if (IsAscii(gbBytes)) return std::string(gbBytes);
     thread_local TConverter converter("UTF-8", "GB18030");
-    return converter.Convert(gbBytes, "\xEF\xBF\xBD");
+    return converter.Convert(gbBytes, kReplacementCharacter);
 }
 
 std::string Utf8ToGb18030(std::string_view utf8)
@@ -130,45 +161,37 @@ std::string Utf8ToGb18030(std::string_view utf8)
 
 bool IsValidUtf8(std::string_view s)
 {
+    size_t bad;
+    for (size_t i = 0, n; i < s.size(); i += n)
+        if ((n = WellFormedLength(s.substr(i), bad)) == 0) return false;
+    return true;
+}
+
+std::string ReplaceInvalidUtf8(std::string_view s)
+{
+    if (IsValidUtf8(s)) return std::string(s);
+    std::string out;
+    out.reserve(s.size() + 16);
     size_t i = 0;
     while (i < s.size()) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        size_t n;
-        uint32_t cp;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            n = 1;
-            cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            n = 2;
-            cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            n = 3;
-            cp = c & 0x07;
+        size_t bad = 0;
+        size_t n = WellFormedLength(s.substr(i), bad);
+        if (n > 0) {
+            out.append(s.substr(i, n));
+            i += n;
         } else {
-            return false;
+            out.append(kReplacementCharacter);
+            i += bad;
         }
-        for (size_t k = 1; k <= n; ++k) {
-            if (i + k >= s.size()) return false;
-            unsigned char cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        if ((n == 1 && cp < 0x80) || (n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) ||
-            cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += n + 1;
     }
-    return true;
+    return out;
 }
 
 std::string DecodeFileText(std::string_view fileBytes, bool* hadBom)
 {
     bool bom = fileBytes.substr(0, 3) == kUtf8Bom;
     if (hadBom) *hadBom = bom;
-    if (bom) return std::string(fileBytes.substr(3));
+    if (bom) return ReplaceInvalidUtf8(fileBytes.substr(3));
     return Gb18030ToUtf8(fileBytes);
 }
 
@@ -180,7 +203,7 @@ std::string EncodeFileText(std::string_view utf8, bool withBom)
 
 std::string DecodeXmlText(std::string_view fileBytes)
 {
-    if (fileBytes.substr(0, 3) == kUtf8Bom) return std::string(fileBytes.substr(3));
+    if (fileBytes.substr(0, 3) == kUtf8Bom) return ReplaceInvalidUtf8(fileBytes.substr(3));
     // Windows tools save "Unicode" XML as UTF-16 behind a byte-order mark.
     if (fileBytes.substr(0, 2) == "\xFF\xFE") return Utf16ToUtf8(fileBytes.substr(2), "UTF-16LE");
     if (fileBytes.substr(0, 2) == "\xFE\xFF") return Utf16ToUtf8(fileBytes.substr(2), "UTF-16BE");
@@ -190,12 +213,12 @@ std::string DecodeXmlText(std::string_view fileBytes)
         declared == "cp936")
         return Gb18030ToUtf8(fileBytes);
     if (declared == "utf-8" || declared == "utf8" || declared == "us-ascii" || declared == "ascii")
-        return std::string(fileBytes);
+        return ReplaceInvalidUtf8(fileBytes);
     std::string unknown = "不支持的编码\"" + Gb18030ToUtf8(declaredRaw) + "\"";
     if (!IsEncodingName(declared)) throw std::runtime_error(unknown);
     TConverter converter("UTF-8", declared.c_str());
     if (!converter.Valid()) throw std::runtime_error(unknown);
-    return converter.Convert(fileBytes, "\xEF\xBF\xBD");
+    return converter.Convert(fileBytes, kReplacementCharacter);
 }
 
 bool ReadFileBytes(const std::string& path, std::string& bytes)

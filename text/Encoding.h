@@ -18,8 +18,14 @@ std::string Utf8ToGb18030(std::string_view utf8);
 
 bool IsValidUtf8(std::string_view bytes);
 
+// The bytes with every ill-formed UTF-8 sequence replaced by U+FFFD. For texts that claim to be
+// UTF-8 (a byte-order mark, an XML declaration) but need not be: every text the shell holds must be
+// valid UTF-8, because modules, the log and the tools' JSON reports take it as such, and guessing
+// another encoding for the rest of a file that names its own would only garble it differently.
+std::string ReplaceInvalidUtf8(std::string_view bytes);
+
 // The text of a file as the shell reads it: UTF-8 without its byte-order mark when it starts with
-// one (hadBom is then set), otherwise decoded from GB18030.
+// one (hadBom is then set; ill-formed sequences become U+FFFD), otherwise decoded from GB18030.
 std::string DecodeFileText(std::string_view fileBytes, bool* hadBom = nullptr);
 
 // The bytes of a file as the shell writes it: GB18030, or UTF-8 behind a byte-order mark when the
@@ -27,8 +33,8 @@ std::string DecodeFileText(std::string_view fileBytes, bool* hadBom = nullptr);
 std::string EncodeFileText(std::string_view utf8, bool withBom);
 
 // The text of an XML document as UTF-8: by its byte-order mark (UTF-8 or UTF-16), else by the
-// encoding its declaration names, else GB18030. The declaration is left as it stands; parse the
-// result as UTF-8. Throws std::runtime_error naming the encoding when the declared one is unknown.
+// encoding its declaration names, else GB18030; always valid UTF-8 (ill-formed sequences become
+// U+FFFD). The declaration is left as it stands; parse the result with ParseXmlText. Throws std::runtime_error naming the encoding when the declared one is unknown.
 std::string DecodeXmlText(std::string_view fileBytes);
 
 // Reads a whole file; returns false when it cannot be opened or read.

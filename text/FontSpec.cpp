@@ -2,6 +2,7 @@
 
 #include "Ascii.h"
 #include "ColorNames.h"
+#include "Integers.h"
 
 #include <vector>
 
@@ -25,23 +26,6 @@ constexpr TCharsetName kCharsetNames[] = {
 };
 
 constexpr size_t kFieldCount = 6;
-
-// Decimal with an optional sign, within 32 bits.
-bool ParseInt32(std::string_view s, int32_t& out)
-{
-    bool negative = !s.empty() && s[0] == '-';
-    if (!s.empty() && (s[0] == '-' || s[0] == '+')) s.remove_prefix(1);
-    if (s.empty() || s.size() > 10) return false;
-    int64_t v = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9') return false;
-        v = v * 10 + (c - '0');
-    }
-    if (negative) v = -v;
-    if (v < INT32_MIN || v > INT32_MAX) return false;
-    out = int32_t(v);
-    return true;
-}
 
 // Up to six fields, trimmed; whatever follows the sixth comma is ignored.
 std::vector<std::string_view> SplitFields(std::string_view spec)
@@ -81,9 +65,9 @@ bool CharsetFromText(std::string_view text, int32_t& charset)
             return true;
         }
     }
-    int32_t number;
-    if (!ParseInt32(s, number) || number < 0 || number > 255) return false;
-    charset = number;
+    std::optional<int32_t> number = ParseInt32(s, TIntegerTrim::None);
+    if (!number || *number < 0 || *number > 255) return false;
+    charset = *number;
     return true;
 }
 
@@ -94,15 +78,17 @@ bool ApplyFontSpec(std::string_view spec, TFontDescription& font, const TFontDes
     for (size_t i = 0; i < fields.size(); ++i) {
         std::string_view field = fields[i];
         if (field.empty() && i != 2) continue;
-        int32_t number;
+        std::optional<int32_t> number;
         switch (i) {
         case 0: font.name = std::string(field); break;
         case 1:
-            if (ParseInt32(field, number)) font.size = number;
+            number = ParseInt32(field, TIntegerTrim::None);
+            if (number) font.size = *number;
             break;
         case 2: ApplyStyles(field, font); break;
         case 3:
-            if (ParseInt32(field, number) && number >= 0 && number <= 2) font.pitch = number;
+            number = ParseInt32(field, TIntegerTrim::None);
+            if (number && *number >= 0 && *number <= 2) font.pitch = *number;
             break;
         case 4:
             if (!ColorFromText(field, font.color)) return false;

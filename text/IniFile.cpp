@@ -2,9 +2,9 @@
 
 #include "Ascii.h"
 #include "Encoding.h"
+#include "Integers.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -17,22 +17,6 @@ namespace tradeshell {
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-bool ParseInt32(const std::string& text, int32_t& out)
-{
-    std::string s = TrimBlanks(text);
-    if (s.empty()) return false;
-    size_t i = 0;
-    if (s[0] == '+' || s[0] == '-') i = 1;
-    if (i >= s.size()) return false;
-    for (size_t k = i; k < s.size(); ++k)
-        if (s[k] < '0' || s[k] > '9') return false;
-    errno = 0;
-    long long v = std::strtoll(s.c_str(), nullptr, 10);
-    if (errno == ERANGE || v < INT32_MIN || v > INT32_MAX) return false;
-    out = int32_t(v);
-    return true;
-}
 
 std::string OneLine(std::string s)
 {
@@ -90,7 +74,7 @@ TIniFile::TLine TIniFile::MakeLine(std::string raw) const
 {
     TLine line;
     line.raw = std::move(raw);
-    std::string t = TrimBlanks(m_bom ? line.raw : Gb18030ToUtf8(line.raw));
+    std::string t = TrimBlanks(m_bom ? ReplaceInvalidUtf8(line.raw) : Gb18030ToUtf8(line.raw));
     if (t.empty() || t[0] == ';') return line;
     if (t[0] == '[') {
         size_t close = t.find(']');
@@ -190,8 +174,8 @@ int32_t TIniFile::ReadInteger(const std::string& section, const std::string& key
                               int32_t defaultValue) const
 {
     const TLine* line = FindKey(section, key);
-    int32_t v;
-    return line && ParseInt32(line->value, v) ? v : defaultValue;
+    if (!line) return defaultValue;
+    return ParseInt32(line->value, TIntegerTrim::Blanks).value_or(defaultValue);
 }
 
 bool TIniFile::ReadBool(const std::string& section, const std::string& key, bool defaultValue) const

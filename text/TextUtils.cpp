@@ -1,6 +1,7 @@
 #include "TextUtils.h"
 
 #include "Ascii.h"
+#include "XmlText.h"
 
 #include <pugixml.hpp>
 
@@ -28,7 +29,7 @@ std::string ReadOrderAttribute(std::string_view xmlUtf8, std::string_view attrib
 {
     std::string result(defaultValue);
     pugi::xml_document doc;
-    if (!doc.load_buffer(xmlUtf8.data(), xmlUtf8.size(), pugi::parse_default, pugi::encoding_utf8))
+    if (!ParseXmlText(doc, xmlUtf8))
         return result;
     std::string name(attribute);
     for (pugi::xml_node node : doc.document_element().children()) {

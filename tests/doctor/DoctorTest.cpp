@@ -1,5 +1,6 @@
 // Runs the real tradeshell-doctor program on installation folders and reads its JSON report.
 #include "support/TempDir.h"
+#include "text/Encoding.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -156,6 +157,55 @@ TEST(Doctor, ListedModulesWithoutShortNameLeaveNoTradingMode)
     EXPECT_EQ(r["modules"][1]["Skip"], "no name");
     ASSERT_EQ(r["problems"].size(), 1u);
     EXPECT_EQ(r["problems"][0], "加载模块失败!原因:<BR><RED>系统参数设置错误,没有启用交易模式!");
+}
+
+// Files that claim UTF-8 but hold GBK, character references UTF-8 cannot carry, a folder whose name
+// is GBK: the report is still JSON (json::parse rejects ill-formed UTF-8), with U+FFFD in their
+// place, and the readable report shows the same texts.
+TEST(Doctor, ReportsAreUtf8WhateverTheFilesHold)
+{
+    const std::string gbk = "\xBD\xBB\xD2\xD7";             // 交易 in GBK
+    const std::string r = "\xEF\xBF\xBD", rrrr = r + r + r + r; // what becomes of it in UTF-8
+    const std::string bom = "\xEF\xBB\xBF";
+    TTempDir parent;
+    auto writeInstallation = [&](const std::string& dir) {
+        parent.WriteBytes(dir + "SysModule.so", "");
+        parent.WriteBytes(dir + "Modules/Trade/Trade.so", "");
+        parent.WriteBytes(dir + "Config.ini", bom + "[System]\r\nAppTitle=" + gbk + "\r\n");
+        parent.WriteBytes(dir + "Lang/WordList.ini", bom + "[WordList]\r\nS_Disconnect=" + gbk + "\r\n");
+        parent.WriteBytes(dir + "Network.xml",
+                          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                          "<Network><Trade Kind=\"Trade\" Name=\"" + gbk + "\" ShortName=\"a&#xFFFFFFFF;\">"
+                          "<Host WAY=\"&#xD800;\" IP=\"127.0.0.1\" Port=\"7001\"/></Trade>"
+                          "<Market Kind=\"Market\"><Params>&#x110000;</Params></Market></Network>");
+        parent.WriteBytes(dir + "Modules/Modules.xml",
+                          bom + "<Modules><Module Name=\"Trade\" ShortName=\"T" + gbk + "\"/>"
+                                "<Module Name=\"&#xD800;\"/></Modules>");
+    };
+    writeInstallation(gbk + "/");
+    int status;
+    json report = RunJson(parent.Dir() + gbk + "/", "", &status);
+    EXPECT_EQ(status, 0) << report["problems"].dump();
+    const std::string programDir = parent.Dir() + rrrr + "/";
+    EXPECT_EQ(report["programDir"], programDir);
+    EXPECT_EQ(report["config"]["AppTitle"], rrrr);
+    EXPECT_EQ(report["messageTexts"]["S_Disconnect"], rrrr);
+    EXPECT_EQ(report["config"]["ModuleDirs"], json::array({"T" + rrrr + "=" + programDir + "Modules/Trade/"}));
+    const json& server = report["servers"][0];
+    EXPECT_EQ(server["Name"], rrrr);
+    EXPECT_EQ(std::string(server["ShortName"]).substr(0, 1), "a");
+    EXPECT_NE(std::string(server["ShortName"]).find(r), std::string::npos);
+    EXPECT_NE(std::string(server["Hosts"][0]["WAY"]).find(r), std::string::npos);
+    EXPECT_NE(std::string(report["servers"][1]["Params"]).find(r), std::string::npos);
+
+    // The readable report writes the folder's name as it is; in a plainly named one it is UTF-8.
+    writeInstallation("plain/");
+    TDoctorRun text = RunDoctor("'" + parent.Dir() + "plain/'");
+    EXPECT_EQ(text.status, 0);
+    EXPECT_TRUE(IsValidUtf8(text.output)) << testing::PrintToString(text.output);
+    EXPECT_NE(text.output.find("AppTitle " + rrrr), std::string::npos) << text.output;
+    EXPECT_NE(text.output.find("\"" + rrrr + "\""), std::string::npos) << text.output;
+    EXPECT_NE(text.output.find("  " + r + r + r + ": skipped"), std::string::npos) << text.output;
 }
 
 TEST(Doctor, ReadableReportAndUsageErrors)

@@ -118,6 +118,8 @@ TEST_F(NetworkServiceTest, IntegerAttributesAreDefaultedAndClamped)
         {"RandomWaitTimeOut", "0", &TServerItem::RandomWaitTimeOut, 0},
         {"TryLoginTime", "3", &TServerItem::TryLoginTime, 3},
         {"MTI", "7", &TServerItem::MTI, 7},
+        {"MTI", "+-7", &TServerItem::MTI, 0},
+        {"TryLoginTime", "&#10;4&#13;&#1;", &TServerItem::TryLoginTime, 4}, // line breaks are blanks here
     };
     std::string xml = "<Network>";
     for (const TCase& c : cases) xml += std::string("<S ") + c.attribute + "=\"" + c.text + "\"/>";
@@ -250,6 +252,8 @@ TEST(NetworkUrl, PortAndHostFromUrl)
         {"http://trade.example.com", false, 0, "trade.example.com"},
         {"http://host:port/x", true, 8095, "host"},
         {"http://host:/x", true, 8095, "host"},
+        {"http://host:\r\n9000\t/x", true, 9000, "host"},
+        {"http://host:+-9000/x", true, 8095, "host"},
         {"http://host/x:9000", false, 0, "host"}, // a ":" in the path is not a port
         {"host:9000", false, 0, ""},              // no "/" at all
         {"", false, 0, ""},

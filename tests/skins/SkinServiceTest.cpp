@@ -228,6 +228,17 @@ TEST_F(SkinServiceTest, SkinFilesInEveryEncodingTheReaderAccepts)
     }
 }
 
+TEST_F(SkinServiceTest, TextsThatAreNoUtf8BecomeReplacementCharacters)
+{
+    const std::string r = "\xEF\xBF\xBD";
+    dir.WriteBytes("Skins/Skin.xml", std::string(kUtf8Bom) + "<Skins><scheme id=\"default\" desc=\"\xBA\xEC\">"
+                                     "<style id=\"font\" value=\"&#xFFFFFFFF;\"/></scheme></Skins>");
+    auto skins = Load();
+    ASSERT_EQ(skins->Schemes().size(), 1u);
+    EXPECT_EQ(skins->Schemes()[0].desc, r + r) << "GBK bytes in a file that claims UTF-8";
+    EXPECT_EQ(Text(*skins, "font", ""), r + r + r + r);
+}
+
 TEST_F(SkinServiceTest, AFileThatCannotBeReadIsReportedWithItsPlace)
 {
     const std::string path = dir.PathOf("Skins/Skin.xml");

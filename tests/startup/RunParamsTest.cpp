@@ -56,6 +56,8 @@ TEST(RunParamsTest, ModeIsAByteAndParam5AnIntegerOrZero)
         {"0x10", 0, 0},
         {"1.5", 0, 0},
         {"-", 0, 0},
+        {"+-2", 0, 0},
+        {"0000000002", 2, 2},
         {"x=1=2", 0, 0},
         {"", 0, 0},
     };

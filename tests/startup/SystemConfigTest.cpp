@@ -1,3 +1,4 @@
+#include "StartSettings.h"
 #include "SystemConfig.h"
 
 #include "support/TempDir.h"
@@ -11,15 +12,14 @@ namespace {
 
 using test::TTempDir;
 
-// A start of the shell as the module service performs it: Config.ini, then Custom.ini, then the
-// command line.
+// A start of the shell with the command-line mode as its first parameter.
 struct TStart {
-    explicit TStart(const TTempDir& dir, uint8_t mode = 0) : config(dir.Dir())
+    explicit TStart(const TTempDir& dir, uint8_t mode = 0)
+        : settings(ReadStartSettings(dir.Dir(), {std::to_string(mode)})), config(*settings.config)
     {
-        config.ApplyCustomOverrides();
-        config.ApplyRunMode(mode);
     }
-    TSystemConfigHolder config;
+    TStartSettings settings;
+    TSystemConfigHolder& config;
 };
 
 std::string Str(const char* s) { return s ? s : "<null>"; }
@@ -159,10 +159,9 @@ TEST(SystemConfigTest, ModeFlagsFromConfigIniCustomIniAndTheCommandLine)
         TSystemConfigHolder holder(dir.Dir());
         EXPECT_EQ(holder.Record().SingleModeFlag, c.singleModeAfterCreate);
         EXPECT_EQ(holder.Record().SingleMarketFlag, c.singleMarketAfterCreate);
-        holder.ApplyCustomOverrides();
-        holder.ApplyRunMode(c.mode);
-        EXPECT_EQ(holder.Record().SingleModeFlag, c.singleMode);
-        EXPECT_EQ(holder.Record().SingleMarketFlag, c.singleMarket);
+        TStart start(dir, c.mode);
+        EXPECT_EQ(start.config.Record().SingleModeFlag, c.singleMode);
+        EXPECT_EQ(start.config.Record().SingleMarketFlag, c.singleMarket);
     }
 }
 

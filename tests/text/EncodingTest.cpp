@@ -47,6 +47,52 @@ TEST(Encoding, Utf8Validation)
     EXPECT_FALSE(IsValidUtf8(kTraderGbk));
 }
 
+// One U+FFFD for each ill-formed part: a byte that starts nothing, or a lead with the continuation
+// bytes that fitted it before the sequence broke off.
+TEST(Encoding, IllFormedUtf8BecomesReplacementCharacters)
+{
+    const std::string r(kReplacement);
+    struct TCase {
+        std::string_view bytes;
+        std::string expected;
+    };
+    const TCase cases[] = {
+        {"交易 😀 plain", "交易 😀 plain"},
+        {"a\xFF" "b", "a" + r + "b"},
+        {"\xFF\xBF\xBF\xBF", r + r + r + r},             // what "&#xFFFFFFFF;" would leave
+        {"\xC0\x80", r + r},                               // overlong
+        {"\xE0\x80\x80", r + r + r},                      // overlong
+        {"\xED\xA0\x80x", r + r + r + "x"},               // surrogate
+        {"\xF4\x90\x80\x80", r + r + r + r},             // beyond U+10FFFF
+        {"\xE4\xBA\xA4\xE6\x98", "交" + r},             // cut off at the end
+        {"\xE6\x98 x", r + " x"},                          // cut off inside
+        {"\x80\x80", r + r},                               // continuation bytes alone
+        {kTraderGbk, r + r + r + r + r + r},                 // GBK: no pair of its bytes is UTF-8
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
+        std::string repaired = ReplaceInvalidUtf8(c.bytes);
+        EXPECT_EQ(repaired, c.expected);
+        EXPECT_TRUE(IsValidUtf8(repaired));
+    }
+}
+
+TEST(Encoding, TextsThatClaimUtf8AreAlwaysUtf8)
+{
+    const std::string gbk(kTraderGbk);
+    const std::string r(kReplacement);
+    const std::string repaired = r + r + r + r + r + r;
+    bool bom = false;
+    EXPECT_EQ(DecodeFileText(std::string(kUtf8Bom) + "交易商" + gbk, &bom), "交易商" + repaired);
+    EXPECT_TRUE(bom);
+    EXPECT_EQ(DecodeXmlText(std::string(kUtf8Bom) + "<a>" + gbk + "</a>"), "<a>" + repaired + "</a>");
+    for (std::string declared : {"UTF-8", "utf8", "US-ASCII"}) {
+        std::string declaration = "<?xml version=\"1.0\" encoding=\"" + declared + "\"?>";
+        EXPECT_EQ(DecodeXmlText(declaration + "<a>" + gbk + "</a>"), declaration + "<a>" + repaired + "</a>")
+            << declared;
+    }
+}
+
 TEST(Encoding, FileTextFollowsTheByteOrderMark)
 {
     bool bom = true;

@@ -81,6 +81,21 @@ TEST(FontSpec, UnreadableNumbersAndCharsetsKeepTheirPart)
     EXPECT_EQ(font.charset, 128);
 }
 
+TEST(FontSpec, NumberFieldsAreSignedDecimalsAlone)
+{
+    TFontDescription font = Styled();
+    EXPECT_TRUE(ApplyFontSpec("Arial,+00000000016,B,+1,,0000000000134", font));
+    EXPECT_EQ(font.size, 16);
+    EXPECT_EQ(font.pitch, 1);
+    EXPECT_EQ(font.charset, 134);
+    font = Styled();
+    EXPECT_TRUE(ApplyFontSpec("Arial,\n16,B,+-1,,\r\n128", font)) << "a line break is no blank here";
+    EXPECT_TRUE(ApplyFontSpec("Arial,0x10,B,$1,,1e2", font));
+    EXPECT_EQ(font.size, 12);
+    EXPECT_EQ(font.pitch, 2);
+    EXPECT_EQ(font.charset, 0);
+}
+
 TEST(FontSpec, BadColourStopsTheWalk)
 {
     TFontDescription font = Styled();

@@ -71,7 +71,8 @@ TEST_F(IniFileTest, IntegersAndBooleans)
         {"-2147483648", INT32_MIN, true},
         {"2147483648", 77, true},  {"12abc", 77, true},    {"", 77, true},
         {"0x10", 77, true},        {"1.5", 77, true},      {"-", 77, true},
-        {"yes", 77, true},
+        {"yes", 77, true},         {"\t+0012\t", 12, true}, {"+-5", 77, true},
+        {"00000000000042", 42, true}, {"\" 12 \"", 12, true},
     };
     std::string text = "[S]\r\n";
     for (size_t i = 0; i < std::size(cases); ++i)
@@ -167,6 +168,19 @@ TEST_F(IniFileTest, FileWithByteOrderMarkStaysUtf8)
     ini.WriteString("System", "MarketName", "中心");
     ASSERT_TRUE(ini.UpdateFile());
     EXPECT_EQ(Bytes(), std::string(kUtf8Bom) + "[System]\r\nAppTitle=交易\r\nMarketName=中心\r\n");
+}
+
+TEST_F(IniFileTest, FileWithByteOrderMarkKeepsItsBadBytesOnDiskOnly)
+{
+    const std::string bytes = std::string(kUtf8Bom) + "[System]\r\nAppTitle=\xBD\xBB\xD2\xD7\r\n";
+    m_dir.WriteBytes("Config.ini", bytes);
+    TIniFile ini(Path());
+    std::string title = ini.ReadString("System", "AppTitle", "");
+    EXPECT_TRUE(IsValidUtf8(title));
+    EXPECT_EQ(title, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+    ini.WriteString("System", "MarketName", "中心");
+    ASSERT_TRUE(ini.UpdateFile());
+    EXPECT_EQ(Bytes(), bytes + "MarketName=中心\r\n") << "the line nobody wrote is left as it was";
 }
 
 TEST_F(IniFileTest, LineBreaksInWrittenTextsCannotAddLines)

@@ -32,6 +32,7 @@ TEST(ReadOrderAttribute, LastOrderElementDecides)
         {"<Order Code=\"1\"/>", "-"},
         {"<?xml version=\"1.0\" encoding=\"GBK\"?><Cmd><Order Code=\"交易\"/></Cmd>", "交易"},
         {"<Cmd><Order Code=\"\"/></Cmd>", ""},
+        {"<Cmd><Order Code=\"&#xD800;\"/></Cmd>", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}, // no UTF-8
         {"<Cmd><Order Code=\"1\"></Cmd>", "-"},
         {"not xml at all", "-"},
         {"", "-"},

@@ -10,17 +10,13 @@
 namespace tradeshell {
 
 TInstallation::TInstallation(std::string programDir, const std::vector<std::string>& parameters)
-    : m_programDir(std::move(programDir))
+    : m_folders(std::move(programDir))
 {
     // The shell's own order: message texts before anything else, then the skin service, the module
-    // service (configuration, Custom.ini, command line), the network service, the system module and
-    // the module list.
-    LoadMessageTexts(m_programDir);
+    // service's start settings, the network service, the system module and the module list.
+    LoadMessageTexts(m_folders.program);
     CheckSkinFile();
-    m_config = std::make_unique<TSystemConfigHolder>(m_programDir);
-    m_config->ApplyCustomOverrides();
-    m_runParams = std::make_unique<TRunParamsHolder>(parameters);
-    m_config->ApplyRunMode(m_runParams->Mode());
+    m_settings.emplace(ReadStartSettings(m_folders.program, parameters));
     LoadNetwork();
     CheckSystemModule();
     ReadModules();
@@ -35,7 +31,7 @@ void TInstallation::CheckSkinFile()
 {
     // The skin service's own loading, so that the doctor and the shell never disagree about a file.
     try {
-        TSkinService skins(m_programDir + "Skins/", m_programDir + "Users/");
+        TSkinService skins(m_folders.skins, m_folders.users);
     } catch (const std::exception& e) {
         AddStartProblem(e.what());
     }
@@ -45,7 +41,7 @@ void TInstallation::LoadNetwork()
 {
     m_network = std::make_unique<TNetworkService>(nullptr);
     try {
-        m_network->Load(m_programDir + "Network.xml", *m_config, m_store);
+        m_network->Load(m_folders.program + "Network.xml", Config(), m_store);
         m_networkLoaded = true;
     } catch (const std::exception& e) {
         AddStartProblem(e.what());
@@ -54,17 +50,17 @@ void TInstallation::LoadNetwork()
 
 void TInstallation::CheckSystemModule()
 {
-    if (!std::filesystem::is_regular_file(m_programDir + "SysModule.so")) AddStartProblem(kMissingSystemModule);
+    if (!std::filesystem::is_regular_file(m_folders.program + "SysModule.so")) AddStartProblem(kMissingSystemModule);
 }
 
 void TInstallation::ReadModules()
 {
-    m_modules = ReadModuleList(m_programDir + "Modules/", *m_config);
+    m_modules = ReadModuleList(m_folders.modules, Config());
     if (!m_modules.listRead) {
         AddStartProblem(m_modules.failure);
         return;
     }
-    if (m_config->ModuleDirs().Count() == 0)
+    if (Config().ModuleDirs().Count() == 0)
         m_problems.push_back({kNoTradingMode, std::string("加载模块失败!原因:<BR><RED>") + kNoTradingMode});
 }
 

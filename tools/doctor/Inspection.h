@@ -6,10 +6,10 @@
 
 #include "net/NetworkService.h"
 #include "startup/DataProvider.h"
-#include "startup/RunParams.h"
-#include "startup/SystemConfig.h"
+#include "startup/StartSettings.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,9 +25,9 @@ public:
     // programDir ends with "/"; parameters are the shell's six command-line parameters.
     TInstallation(std::string programDir, const std::vector<std::string>& parameters);
 
-    const std::string& ProgramDir() const { return m_programDir; }
-    TSystemConfigHolder& Config() { return *m_config; }
-    const TRunParamsHolder& RunParams() const { return *m_runParams; }
+    const std::string& ProgramDir() const { return m_folders.program; }
+    TSystemConfigHolder& Config() { return *m_settings->config; }
+    const TRunParamsHolder& RunParams() const { return *m_settings->runParams; }
     TNetworkService& Network() { return *m_network; }
     bool NetworkLoaded() const { return m_networkLoaded; }
     const TModuleListReport& Modules() const { return m_modules; }
@@ -41,9 +41,8 @@ private:
     void ReadModules();
     void AddStartProblem(const std::string& reason);
 
-    std::string m_programDir;
-    std::unique_ptr<TSystemConfigHolder> m_config;
-    std::unique_ptr<TRunParamsHolder> m_runParams;
+    TProgramFolders m_folders;
+    std::optional<TStartSettings> m_settings; // read where the shell reads them
     TDataProvider m_store;
     std::unique_ptr<TNetworkService> m_network;
     bool m_networkLoaded = false;

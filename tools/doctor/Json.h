@@ -1,6 +1,8 @@
 // A small writer of one JSON document, for the tools' machine-readable reports.
 #pragma once
 
+#include "text/Encoding.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -64,7 +66,9 @@ private:
     void AppendString(std::string_view s)
     {
         m_text += '"';
-        for (unsigned char c : s) {
+        // The shell's texts are UTF-8, but file and folder names reach the report as the bytes
+        // they are, and JSON must be UTF-8 throughout.
+        for (unsigned char c : ReplaceInvalidUtf8(s)) {
             switch (c) {
             case '"': m_text += "\\\""; break;
             case '\\': m_text += "\\\\"; break;
