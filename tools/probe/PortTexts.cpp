@@ -3,10 +3,10 @@
 #include "net/NetworkService.h"
 #include "text/Ascii.h"
 #include "text/Encoding.h"
+#include "text/Integers.h"
+#include "text/XmlText.h"
 
 #include <pugixml.hpp>
-
-#include <charconv>
 
 namespace tradeshell {
 
@@ -19,15 +19,8 @@ std::optional<std::string> AttributeText(const pugi::xml_node& node)
     return std::string(port.value());
 }
 
-// Read as the network configuration reads numbers: decimal, blanks around it and a "+" allowed.
-bool IsNumber(std::string_view text)
-{
-    text = TrimControls(text);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    int32_t value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return !text.empty() && ec == std::errc() && end == text.data() + text.size();
-}
+// Read as the network configuration reads numbers.
+bool IsNumber(std::string_view text) { return ParseInt32(text, TIntegerTrim::Controls).has_value(); }
 
 std::string Describe(const char* whose, const std::optional<std::string>& text)
 {
@@ -44,7 +37,7 @@ TPortTexts::TPortTexts(const std::string& path, int32_t entryIndex)
     pugi::xml_document doc;
     try {
         const std::string text = DecodeXmlText(bytes);
-        if (!doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8)) return;
+        if (!ParseXmlText(doc, text)) return;
     } catch (const std::exception&) {
         return;
     }

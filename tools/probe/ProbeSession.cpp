@@ -14,12 +14,14 @@
 #include "net/TCPService.h"
 #include "startup/DataProvider.h"
 #include "startup/SysLog.h"
+#include "startup/StartSettings.h"
 #include "startup/SystemConfig.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
 
 namespace tradeshell {
 
@@ -133,17 +135,17 @@ int TProbeSession::Run()
         ~TMailboxInstalled() { SetMailbox(nullptr); }
     } installed;
 
-    // The shell's own order: message texts, configuration with the Custom.ini overrides, log,
-    // packet pool, network configuration.
+    // The shell's own order: message texts, the start settings (without command-line parameters),
+    // log, packet pool, network configuration.
     LoadMessageTexts(dir);
-    std::unique_ptr<TSystemConfigHolder> config;
+    std::optional<TStartSettings> settings;
     try {
-        config = std::make_unique<TSystemConfigHolder>(dir);
-        config->ApplyCustomOverrides();
+        settings.emplace(ReadStartSettings(dir, {}));
     } catch (const std::exception& e) {
         std::fprintf(m_errors, "tradeshell-probe: %s\n", e.what());
         return kConfigurationError;
     }
+    TSystemConfigHolder* config = settings->config.get();
     TSysLog log(TSysLog::PrefixForProgramDir(dir));
     TPacketPool pool;
     TDataProvider store;
@@ -154,7 +156,7 @@ int TProbeSession::Run()
     // Last, so that it goes first: stopping the link ends every thread that reaches the objects above.
     TNetworkService network(&pool);
     network.SetLog(&log);
-    network.SetConfig(config.get());
+    network.SetConfig(config);
     TStatusBarReceiver statusBar(m_output);
     const TMailHandle mainWindow = mailbox.Register(&statusBar);
     struct TUnregister {
