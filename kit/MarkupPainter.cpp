@@ -11,6 +11,9 @@
 #include <QPainter>
 #include <QPen>
 #include <QString>
+#include <QWidget>
+
+#include <algorithm>
 
 #include <cstdint>
 
@@ -22,6 +25,7 @@ namespace {
 constexpr uint32_t kInitialSavedColor = Rgb(0, 85, 156);
 // The dialog's gap below a line ended by "<BR>".
 constexpr int kDialogBreakGap = 4;
+constexpr qint64 kFarthestLine = QWIDGETSIZE_MAX;
 
 QString ToQString(std::string_view utf8) { return QString::fromUtf8(utf8.data(), qsizetype(utf8.size())); }
 
@@ -97,7 +101,8 @@ void TMarkupRenderer::DrawPiece(const QString& piece, const QFontMetrics& metric
 
 void TMarkupRenderer::BreakLine(int gap)
 {
-    m_y += m_canvas.fontMetrics().height() + gap;
+    // Held to what a widget can be tall, so that no gap overflows the pen position.
+    m_y = int(std::clamp(qint64(m_y) + m_canvas.fontMetrics().height() + gap, -kFarthestLine, kFarthestLine));
     m_x = 0;
     m_lineEmpty = true;
     if (m_lineCount) ++*m_lineCount;
