@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <optional>
 
 #include <cstdint>
 
@@ -43,6 +44,7 @@ public:
           m_lineCount(lineCount),
           m_savedColor(ToQColor(kInitialSavedColor))
     {
+        if (canvas.hasClipping()) m_clip = canvas.clipBoundingRect();
     }
 
     void OnText(std::string_view run) override { DrawRun(run); }
@@ -70,6 +72,7 @@ private:
     int* const m_lineCount;
     QColor m_savedColor; // one slot, no stack
     bool m_lineEmpty = true;
+    std::optional<QRectF> m_clip;
 };
 
 void TMarkupRenderer::DrawRun(std::string_view run)
@@ -95,8 +98,10 @@ void TMarkupRenderer::DrawRun(std::string_view run)
 
 void TMarkupRenderer::DrawPiece(const QString& piece, const QFontMetrics& metrics)
 {
-    m_canvas.drawText(QPoint(m_x, m_y + metrics.ascent()), piece);
     m_lineEmpty = false;
+    // A piece outside the clip is only measured: a scrolling message paints just what shows.
+    if (m_clip && (m_y > m_clip->bottom() || m_y + metrics.height() < m_clip->top())) return;
+    m_canvas.drawText(QPoint(m_x, m_y + metrics.ascent()), piece);
 }
 
 void TMarkupRenderer::BreakLine(int gap)
