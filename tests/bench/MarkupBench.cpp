@@ -1,6 +1,6 @@
 // The markup renderers on long texts: the kit renderer and the dialog renderer drawing texts of
 // 40 000 and 150 000 characters into the dialog's message area, a markup label with 4 000 line
-// breaks, and the dialog window showing 16 000 lines. The cost per character must not grow with
+// breaks, and the dialog window showing and scrolling 16 000 lines. The cost per character must not grow with
 // the text's length.
 #include "Bench.h"
 
@@ -12,6 +12,8 @@
 #include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <chrono>
 #include <cstdio>
@@ -110,6 +112,20 @@ void DialogFigures()
     });
     std::printf("\ndialog window with 16 000 lines: shown in %.1f ms, %d x %d pixels\n", ms, size.width(),
                 size.height());
+
+    Tfrm_Dialog dialog;
+    dialog.SetText(text);
+    dialog.SetKind(0);
+    dialog.show();
+    QApplication::processEvents();
+    auto* scroller = dialog.findChild<QScrollArea*>(QStringLiteral("scr_Msg"));
+    if (!scroller) return;
+    QScrollBar* bar = scroller->verticalScrollBar();
+    const double scrolled = BestMilliseconds([&] {
+        bar->setValue(bar->value() == bar->maximum() ? 0 : bar->maximum());
+        scroller->viewport()->grab();
+    });
+    std::printf("  scrolled from end to end and the message area painted: %.1f ms\n", scrolled);
 }
 
 } // namespace
