@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QVariant>
 
@@ -49,6 +50,9 @@ constexpr int kCancelLeft = 326;
 constexpr int kGrowMargin = 6;       // added when the form grows to its text
 constexpr int kMessageBelowTop = 50; // the form height less img_Msg's height once grown
 constexpr int kGrownTopOffset = 10;
+constexpr int kMessageTop = 29;   // img_Msg's top on the form
+constexpr int kMessageWidth = 329;
+constexpr int kScrollingGap = 4;  // between the scrolling message and the buttons
 constexpr char kModalResult[] = "ModalResult";
 
 const QString kOkCaption = QStringLiteral("确认 (&X)");
@@ -146,11 +150,13 @@ QScrollArea* MakeMessageScroller(QWidget* parent, QLabel* message)
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroller->setGeometry(OnPanel(80, 29, message->width(), message->height()));
+    scroller->setGeometry(OnPanel(80, kMessageTop, message->width(), message->height()));
     scroller->setWidget(message);
     // Panel1's colour shows around the picture, as it did without the view.
     scroller->viewport()->setAutoFillBackground(false);
     message->setAutoFillBackground(false);
+    // Below the buttons, which keep to the bottom edge when the message reaches them.
+    scroller->lower();
     return scroller;
 }
 
@@ -173,7 +179,7 @@ Tfrm_Dialog::Tfrm_Dialog(QWidget* parent)
       lblTitle(MakeTitle(pnlTitle)),
       img_Icon(MakePicture(Panel1, QStringLiteral("img_Icon"), OnPanel(24, 40, kDialogIconSize, kDialogIconSize))),
       img_Kinds(MakeKindImages(Panel1, devicePixelRatioF())),
-      img_Msg(MakePicture(Panel1, QStringLiteral("img_Msg"), QRect(0, 0, 329, 81))),
+      img_Msg(MakePicture(Panel1, QStringLiteral("img_Msg"), QRect(0, 0, kMessageWidth, 81))),
       bt_OK(MakeButton(Panel1, "bt_OK", kOkCaption, kOkLeft, mrOk)),
       bt_No(MakeButton(Panel1, "bt_No", kOkCaption, kOkLeft, mrNo)),
       bt_Cancel(MakeButton(Panel1, "bt_Cancel", kCancelCaption, kCancelLeft, mrCancel)),
@@ -304,12 +310,11 @@ void Tfrm_Dialog::PrepareMessage()
     m_lineCount = 1;
     m_scrolls = false;
     const QColor ground = kit::ResolveColor(Panel1->Color());
+    const TMessageDrawer draw = [this](QPainter& surface, const QRect& area, int& lineCount) {
+        DrawMessage(surface, area, lineCount);
+    };
     try {
-        const TDialogMessage message =
-            DrawDialogMessage(img_Msg->width(), devicePixelRatioF(), ground,
-                              [this](QPainter& surface, const QRect& area, int& lineCount) {
-                                  DrawMessage(surface, area, lineCount);
-                              });
+        const TDialogMessage message = DrawDialogMessage(kMessageWidth, devicePixelRatioF(), ground, draw);
         m_lineCount = message.lineCount;
         const int contentHeight = message.ContentHeight();
         const int areaHeight = m_messageScroller->height();
@@ -319,18 +324,16 @@ void Tfrm_Dialog::PrepareMessage()
             const int formHeight = std::max(height(), std::min(wanted, AvailableHeight()));
             resize(width(), formHeight);
             LayOut();
-            const int shownHeight = formHeight - kMessageBelowTop;
-            m_messageScroller->resize(m_messageScroller->width(), shownHeight);
             m_topOffset = kGrownTopOffset;
             m_scrolls = wanted > formHeight;
-            img_Msg->resize(img_Msg->width(), m_scrolls ? std::min(m_topOffset + contentHeight, QWIDGETSIZE_MAX) : shownHeight);
+            if (m_scrolls) {
+                ShowScrollingMessage(formHeight, ground, draw);
+                return;
+            }
+            m_messageScroller->resize(kMessageWidth, formHeight - kMessageBelowTop);
+            img_Msg->resize(kMessageWidth, formHeight - kMessageBelowTop);
         } else {
             m_topOffset = (areaHeight - contentHeight) / 2;
-        }
-        if (m_scrolls) {
-            // The whole message, painted a piece at a time as it scrolls into view.
-            img_Msg->clear();
-            return;
         }
         QImage picture(message.surface.size(), message.surface.format());
         picture.setDevicePixelRatio(message.surface.devicePixelRatio());
@@ -343,6 +346,20 @@ void Tfrm_Dialog::PrepareMessage()
     } catch (const std::exception& error) {
         if (m_log) m_log->Error(std::string("对话框显示失败,原因:") + error.what());
     }
+}
+
+void Tfrm_Dialog::ShowScrollingMessage(int formHeight, const QColor& ground, const TMessageDrawer& draw)
+{
+    // The view ends above the buttons, and the text wraps beside its scroll bar: counted again at
+    // that width, the lines give the height of the whole message.
+    const int buttonTop = formHeight - kButtonBottomGap - kButtonHeight;
+    m_messageScroller->resize(kMessageWidth, buttonTop - kMessageTop - kScrollingGap);
+    const int textWidth =
+        std::max(1, kMessageWidth - m_messageScroller->verticalScrollBar()->sizeHint().width());
+    const TDialogMessage narrower = DrawDialogMessage(textWidth, devicePixelRatioF(), ground, draw);
+    m_lineCount = narrower.lineCount;
+    img_Msg->clear();
+    img_Msg->resize(textWidth, std::min(m_topOffset + narrower.ContentHeight(), QWIDGETSIZE_MAX));
 }
 
 void Tfrm_Dialog::PaintScrollingMessage(const QRect& exposed)

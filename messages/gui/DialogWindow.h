@@ -122,6 +122,7 @@ private:
     void LayOut();
     void CentreOnScreen();
     int AvailableHeight() const;
+    void ShowScrollingMessage(int formHeight, const QColor& ground, const TMessageDrawer& draw);
     void PaintScrollingMessage(const QRect& exposed);
 
     std::string m_text;

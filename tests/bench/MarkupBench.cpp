@@ -1,7 +1,7 @@
 // The markup renderers on long texts: the kit renderer and the dialog renderer drawing texts of
 // 40 000 and 150 000 characters into the dialog's message area, a markup label with 4 000 line
-// breaks, and the dialog window showing and scrolling 16 000 lines. The cost per character must not grow with
-// the text's length.
+// breaks and one that wraps 4 000 times, and the dialog window showing and scrolling 16 000
+// lines. The cost per character must not grow with the text's length.
 #include "Bench.h"
 
 #include "kit/HTMLLabel.h"
@@ -94,6 +94,14 @@ void LabelFigures()
     const double paint = BestMilliseconds([&] { label.grab(); });
     std::printf("\nmarkup label with 4 000 line breaks: caption and auto-size %.1f ms, one paint %.1f ms\n", set,
                 paint);
+
+    // The same label at a fixed 329 x 600 with one long caption that wraps 4 000 times.
+    kit::TGxHTMLLabel wrapping;
+    wrapping.SetAutoSize(false);
+    wrapping.resize(329, 600);
+    wrapping.SetCaption(QString::fromStdString(LongText(4000 * 17)));
+    const double wrapped = BestMilliseconds([&] { wrapping.grab(); });
+    std::printf("markup label 329 wide with a caption that wraps about 4 000 times: one paint %.1f ms\n", wrapped);
 }
 
 void DialogFigures()

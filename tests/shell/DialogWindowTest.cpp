@@ -164,7 +164,8 @@ TEST(DialogWindowTest, AHugeTextScrollsInAFormThatStaysInTheWorkArea)
     auto* message = dialog.findChild<QLabel*>(QStringLiteral("img_Msg"));
     ASSERT_NE(scroller, nullptr);
     ASSERT_NE(message, nullptr);
-    EXPECT_EQ(scroller->height(), dialog.height() - 50);
+    auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("bt_OK"));
+    EXPECT_LT(scroller->mapTo(&dialog, QPoint(0, scroller->height())).y(), ok->mapTo(&dialog, QPoint(0, 0)).y());
     QScrollBar* bar = scroller->verticalScrollBar();
     EXPECT_TRUE(bar->isVisible());
     ASSERT_GT(bar->maximum(), 0);
