@@ -16,7 +16,7 @@ class QRect;
 namespace tradeshell {
 
 struct TDialogMessage {
-    static constexpr int kSurfaceHeight = 700; // text below it is not shown
+    static constexpr int kSurfaceHeight = 700;
     static constexpr int kLineGap = 4;
 
     QImage surface;

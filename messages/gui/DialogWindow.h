@@ -47,7 +47,8 @@ public:
 
     static constexpr int kClientWidth = 419;
     static constexpr int kClientHeight = 162;
-    // The message is drawn on a surface this high; text below it is not shown.
+    // The message is drawn on a surface this high; text below it is not shown unless the form has
+    // reached the screen's work area, where the whole message scrolls.
     static constexpr int kSurfaceHeight = TDialogMessage::kSurfaceHeight;
 
     explicit Tfrm_Dialog(QWidget* parent = nullptr);
