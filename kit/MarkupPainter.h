@@ -7,7 +7,8 @@
 // the painter's font and pen colour, and the painter is left as the text left it: the dialog
 // measures its line height in the font the drawing ended with. Texts are UTF-8; where a line must
 // be cut, the number of characters that fit is estimated in GBK bytes, as the messages were
-// written for, from the width of "A".
+// written for, from the width of "A". The work is linear in the text's length, and pieces that
+// lie wholly outside the painter's clip are measured but not drawn.
 #pragma once
 
 #include <QRect>
