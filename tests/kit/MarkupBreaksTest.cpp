@@ -72,13 +72,14 @@ struct TBreaks {
     int lineCount = 1;
 };
 
-TBreaks Breaks(bool dialog, const std::string& text, int width)
+TBreaks Breaks(bool dialog, const std::string& text, int width, const QRect& clip = QRect())
 {
     TRecordingDevice device;
     TBreaks breaks;
     {
         QPainter painter(&device);
         painter.setFont(TestFont());
+        if (!clip.isNull()) painter.setClipRect(clip);
         if (dialog)
             DrawDialogMarkup(painter, text, QRect(0, 0, width, 300), breaks.lineCount);
         else
@@ -151,6 +152,22 @@ TEST_F(MarkupBreaksTest, LinesBreakWhereTheGbkEstimateCutsThem)
         const TBreaks breaks = Breaks(c.dialog, c.text, c.widthInA * kA);
         EXPECT_EQ(breaks.lines, c.lines);
         EXPECT_EQ(breaks.lineCount, c.lineCount);
+    }
+}
+
+// A scrolled view clips its painter to what shows: only the lines there are drawn, and they break
+// as they do unclipped.
+TEST_F(MarkupBreaksTest, OnlyLinesInsideTheClipAreDrawn)
+{
+    const std::string text = Repeat("ABCDEFGHIJ", 5);
+    const int pitch = QFontMetrics(TestFont()).height();
+    for (bool dialog : {true, false}) {
+        SCOPED_TRACE(dialog ? "dialog" : "kit");
+        const int gap = dialog ? 0 : 4;
+        const QRect thirdLine(0, 2 * (pitch + gap) + 1, 1000, pitch - 2);
+        const TBreaks clipped = Breaks(dialog, text, 10 * kA, thirdLine);
+        EXPECT_EQ(clipped.lines, std::vector<std::string>{"ABCDEFGHIJ"});
+        EXPECT_EQ(clipped.lineCount, dialog ? 5 : 1);
     }
 }
 
