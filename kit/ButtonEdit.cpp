@@ -29,7 +29,16 @@ TGxButtonEdit::TGxButtonEdit(QWidget* parent) : QLineEdit(parent), m_button(new 
     PlaceButton();
 }
 
-TGxButtonEdit::~TGxButtonEdit() { delete m_captionLabel; }
+TGxButtonEdit::~TGxButtonEdit() { DropCaptionLabel(); }
+
+// The label stops reporting to the edit before it goes, so that the edit never looks at a label
+// that is being destroyed.
+void TGxButtonEdit::DropCaptionLabel()
+{
+    if (!m_captionLabel) return;
+    m_captionLabel->removeEventFilter(this);
+    delete m_captionLabel;
+}
 
 void TGxButtonEdit::SetCaption(const QString& caption)
 {
@@ -70,7 +79,7 @@ void TGxButtonEdit::AttachCaptionLabel()
 {
     QWidget* parent = parentWidget();
     if (!parent) {
-        delete m_captionLabel;
+        DropCaptionLabel();
         return;
     }
     if (!m_captionLabel) {
@@ -114,7 +123,9 @@ bool TGxButtonEdit::event(QEvent* event)
 
 bool TGxButtonEdit::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_captionLabel && event->type() == QEvent::FontChange) PlaceCaption();
+    // The type first: a label that its parent is destroying still sends events, and is no QLabel
+    // any more by then.
+    if (event->type() == QEvent::FontChange && watched == m_captionLabel) PlaceCaption();
     return QLineEdit::eventFilter(watched, event);
 }
 

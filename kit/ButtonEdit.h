@@ -52,6 +52,7 @@ protected:
 
 private:
     void AttachCaptionLabel();
+    void DropCaptionLabel();
     void PlaceCaption();
     void PlaceButton();
 

@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QPalette>
 
+#include <algorithm>
+
 namespace tradeshell::kit {
 
 TGxHTMLLabel::TGxHTMLLabel(QWidget* parent) : QWidget(parent) { AdjustBounds(); }
@@ -110,8 +112,10 @@ QSize TGxHTMLLabel::AutoSizeFor(const QFontMetrics& metrics) const
 {
     // With Spacing 0 this is the plain label's auto-size.
     const QSize measured = MeasureLabelText(metrics, width());
-    const int breaks = int(m_labelText.count(QLatin1Char('\r')));
-    return {measured.width(), measured.height() + m_spacing * breaks};
+    const qint64 breaks = m_labelText.count(QLatin1Char('\r'));
+    // Any Spacing, however large, gives a height a widget can take.
+    const qint64 height = std::clamp(measured.height() + qint64(m_spacing) * breaks, qint64(0), qint64(QWIDGETSIZE_MAX));
+    return {measured.width(), int(height)};
 }
 
 void TGxHTMLLabel::AdjustBounds()

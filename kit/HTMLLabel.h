@@ -43,7 +43,8 @@ public:
     bool Blinking() const { return m_blinking; }
     void SetBlinking(bool blinking);
 
-    // Pixels between lines; auto-size adds them once for every line break of the caption.
+    // Pixels between lines; auto-size adds them once for every line break of the caption, and
+    // holds the height it reaches to 0 .. QWIDGETSIZE_MAX (16 777 215, the most a widget takes).
     int Spacing() const { return m_spacing; }
     void SetSpacing(int spacing);
 

@@ -1,9 +1,9 @@
 #include "MarkupPainter.h"
 
 #include "Colors.h"
+#include "LineBreaking.h"
 #include "Theme.h"
 #include "messages/Markup.h"
-#include "text/Encoding.h"
 
 #include <QColor>
 #include <QFont>
@@ -11,8 +11,11 @@
 #include <QPainter>
 #include <QPen>
 #include <QString>
+#include <QWidget>
 
 #include <algorithm>
+#include <optional>
+
 #include <cstdint>
 
 namespace tradeshell::kit {
@@ -23,38 +26,7 @@ namespace {
 constexpr uint32_t kInitialSavedColor = Rgb(0, 85, 156);
 // The dialog's gap below a line ended by "<BR>".
 constexpr int kDialogBreakGap = 4;
-
-// One character at the start of a UTF-8 text: its length there and in GBK.
-struct TCharSize {
-    size_t utf8;
-    size_t gbk;
-};
-
-TCharSize LeadingCharSize(std::string_view text)
-{
-    const auto lead = static_cast<unsigned char>(text[0]);
-    if (lead < 0x80) return {1, 1};
-    const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-    const std::string_view character = text.substr(0, length);
-    // A byte that is not UTF-8 is shown as one replacement character.
-    if (character.size() < length || !IsValidUtf8(character)) return {1, 1};
-    // GBK's double-byte range covers most of the BMP; GB18030 writes the rest in four bytes.
-    return {length, Utf8ToGb18030(character).size()};
-}
-
-// The UTF-8 length of the longest start of run whose GBK form fits in budget bytes. A character
-// is never split, which is what stepping back from a GBK lead byte achieves in GBK itself.
-size_t FittingStart(std::string_view run, size_t budget)
-{
-    size_t at = 0;
-    while (at < run.size()) {
-        const TCharSize next = LeadingCharSize(run.substr(at));
-        if (next.gbk > budget) break;
-        budget -= next.gbk;
-        at += next.utf8;
-    }
-    return at;
-}
+constexpr qint64 kFarthestLine = QWIDGETSIZE_MAX;
 
 QString ToQString(std::string_view utf8) { return QString::fromUtf8(utf8.data(), qsizetype(utf8.size())); }
 
@@ -72,6 +44,7 @@ public:
           m_lineCount(lineCount),
           m_savedColor(ToQColor(kInitialSavedColor))
     {
+        if (canvas.hasClipping()) m_clip = canvas.clipBoundingRect();
     }
 
     void OnText(std::string_view run) override { DrawRun(run); }
@@ -99,40 +72,42 @@ private:
     int* const m_lineCount;
     QColor m_savedColor; // one slot, no stack
     bool m_lineEmpty = true;
+    std::optional<QRectF> m_clip;
 };
 
 void TMarkupRenderer::DrawRun(std::string_view run)
 {
     while (!run.empty()) {
         const QFontMetrics metrics = m_canvas.fontMetrics();
-        const QString whole = ToQString(run);
-        const int width = metrics.horizontalAdvance(whole);
-        if (m_x + width <= m_right) {
-            DrawPiece(whole, metrics);
-            m_x += width;
+        const TRunPiece piece =
+            NextRunPiece(run, m_right - m_x, metrics.horizontalAdvance(QLatin1Char('A')),
+                         m_kind == TRendererKind::Dialog && m_lineEmpty,
+                         [&metrics](const QString& text) { return metrics.horizontalAdvance(text); });
+        if (piece.length > 0) DrawPiece(ToQString(run.substr(0, piece.length)), metrics);
+        run.remove_prefix(piece.length);
+        if (!piece.wraps) {
+            m_x += piece.width;
             return;
         }
-        // The estimate counts GBK bytes by the width of "A"; wide characters may overrun the edge.
-        const int estimate = (m_right - m_x) / std::max(1, metrics.horizontalAdvance(QLatin1Char('A')));
-        size_t cut = estimate > 0 ? FittingStart(run, size_t(estimate)) : 0;
-        // Without this a line narrower than a character would be retried forever.
-        if (cut == 0 && m_kind == TRendererKind::Dialog && m_lineEmpty) cut = LeadingCharSize(run).utf8;
-        if (cut > 0) DrawPiece(ToQString(run.substr(0, cut)), metrics);
-        run.remove_prefix(cut);
         BreakLine(m_kind == TRendererKind::Kit ? m_lineGap : 0);
-        if (cut == 0) return; // only the kit renderer gets here: it gives up the rest of the run
+        // The kit gives up the rest of a run when nothing of it fits; the dialog goes on with it
+        // on the new line, where at least one character fits.
+        if (piece.length == 0 && m_kind == TRendererKind::Kit) return;
     }
 }
 
 void TMarkupRenderer::DrawPiece(const QString& piece, const QFontMetrics& metrics)
 {
-    m_canvas.drawText(QPoint(m_x, m_y + metrics.ascent()), piece);
     m_lineEmpty = false;
+    // A piece outside the clip is only measured: a scrolling message paints just what shows.
+    if (m_clip && (m_y > m_clip->bottom() || m_y + metrics.height() < m_clip->top())) return;
+    m_canvas.drawText(QPoint(m_x, m_y + metrics.ascent()), piece);
 }
 
 void TMarkupRenderer::BreakLine(int gap)
 {
-    m_y += m_canvas.fontMetrics().height() + gap;
+    // Held to what a widget can be tall, so that no gap overflows the pen position.
+    m_y = int(std::clamp(qint64(m_y) + m_canvas.fontMetrics().height() + gap, -kFarthestLine, kFarthestLine));
     m_x = 0;
     m_lineEmpty = true;
     if (m_lineCount) ++*m_lineCount;

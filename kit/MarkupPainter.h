@@ -7,7 +7,8 @@
 // the painter's font and pen colour, and the painter is left as the text left it: the dialog
 // measures its line height in the font the drawing ended with. Texts are UTF-8; where a line must
 // be cut, the number of characters that fit is estimated in GBK bytes, as the messages were
-// written for, from the width of "A".
+// written for, from the width of "A". The work is linear in the text's length, and pieces that
+// lie wholly outside the painter's clip are measured but not drawn.
 #pragma once
 
 #include <QRect>
@@ -25,7 +26,8 @@ void DrawMarkup(QPainter& canvas, std::string_view text, const QRect& rect, int 
 // The dialog renderer. lineCount is set to 1 by the caller and raised by one for every "<BR>" and
 // every wrap. The gap is 4 pixels after a "<BR>" and none after a wrap. Numeric colour tags are
 // ignored and a tag left open at the end is dropped. A line always takes at least one character,
-// so a rectangle narrower than a character still ends the drawing.
+// so a rectangle narrower than a character still ends the drawing, and a run that finds no room
+// left on a line goes on at the start of the next.
 void DrawDialogMarkup(QPainter& canvas, std::string_view text, const QRect& rect, int& lineCount);
 
 } // namespace tradeshell::kit

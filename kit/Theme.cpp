@@ -1,6 +1,6 @@
 #include "Theme.h"
 
-#include "skins/StyleValues.h"
+#include "text/StyleValues.h"
 
 #include <tradeshell/services.h>
 #include <tradeshell/strings.h>

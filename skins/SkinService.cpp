@@ -1,7 +1,7 @@
 #include "SkinService.h"
 
 #include "messages/MessageBoxes.h"
-#include "skins/StyleValues.h"
+#include "text/StyleValues.h"
 #include "startup/Errors.h"
 #include "text/Ascii.h"
 #include "text/ColorNames.h"

@@ -1,6 +1,7 @@
 #include "DialogWindow.h"
 
 #include "DialogIcons.h"
+#include "DialogMessage.h"
 #include "PendingMessages.h"
 #include "kit/Colors.h"
 #include "kit/Fonts.h"
@@ -18,16 +19,20 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QVariant>
 
-#include <cmath>
+#include <algorithm>
 #include <exception>
+#include <limits>
 
 namespace tradeshell {
 
@@ -45,7 +50,9 @@ constexpr int kCancelLeft = 326;
 constexpr int kGrowMargin = 6;       // added when the form grows to its text
 constexpr int kMessageBelowTop = 50; // the form height less img_Msg's height once grown
 constexpr int kGrownTopOffset = 10;
-constexpr int kLineGap = 4;
+constexpr int kMessageTop = 29;   // img_Msg's top on the form
+constexpr int kMessageWidth = 329;
+constexpr int kScrollingGap = 4;  // between the scrolling message and the buttons
 constexpr char kModalResult[] = "ModalResult";
 
 const QString kOkCaption = QStringLiteral("确认 (&X)");
@@ -134,6 +141,25 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
     return button;
 }
 
+// The message area: img_Msg in a frameless view that scrolls once the form has grown to the
+// screen's work area.
+QScrollArea* MakeMessageScroller(QWidget* parent, QLabel* message)
+{
+    auto* scroller = new QScrollArea(parent);
+    scroller->setObjectName(QStringLiteral("scr_Msg"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroller->setGeometry(OnPanel(80, kMessageTop, message->width(), message->height()));
+    scroller->setWidget(message);
+    // Panel1's colour shows around the picture, as it did without the view.
+    scroller->viewport()->setAutoFillBackground(false);
+    message->setAutoFillBackground(false);
+    // Below the buttons, which keep to the bottom edge when the message reaches them.
+    scroller->lower();
+    return scroller;
+}
+
 QFont FormFont()
 {
     kit::InstallFontSubstitutions();
@@ -153,13 +179,15 @@ Tfrm_Dialog::Tfrm_Dialog(QWidget* parent)
       lblTitle(MakeTitle(pnlTitle)),
       img_Icon(MakePicture(Panel1, QStringLiteral("img_Icon"), OnPanel(24, 40, kDialogIconSize, kDialogIconSize))),
       img_Kinds(MakeKindImages(Panel1, devicePixelRatioF())),
-      img_Msg(MakePicture(Panel1, QStringLiteral("img_Msg"), OnPanel(80, 29, 329, 81))),
+      img_Msg(MakePicture(Panel1, QStringLiteral("img_Msg"), QRect(0, 0, kMessageWidth, 81))),
       bt_OK(MakeButton(Panel1, "bt_OK", kOkCaption, kOkLeft, mrOk)),
       bt_No(MakeButton(Panel1, "bt_No", kOkCaption, kOkLeft, mrNo)),
       bt_Cancel(MakeButton(Panel1, "bt_Cancel", kCancelCaption, kCancelLeft, mrCancel)),
-      m_cancelButton(bt_Cancel)
+      m_cancelButton(bt_Cancel),
+      m_messageScroller(MakeMessageScroller(Panel1, img_Msg))
 {
     GxContainer2->layout()->addWidget(GxContainer1);
+    img_Msg->installEventFilter(this);
     setObjectName(QStringLiteral("frm_Dialog"));
     setWindowTitle(QStringLiteral("系统提示"));
     setFont(FormFont());
@@ -280,47 +308,88 @@ void Tfrm_Dialog::DrawMessage(QPainter& surface, const QRect& area, int& lineCou
 void Tfrm_Dialog::PrepareMessage()
 {
     m_lineCount = 1;
-    const qreal ratio = devicePixelRatioF();
-    const int width = img_Msg->width();
+    m_scrolls = false;
     const QColor ground = kit::ResolveColor(Panel1->Color());
-    QImage surface(int(std::ceil(width * ratio)), int(std::ceil(kSurfaceHeight * ratio)),
-                   QImage::Format_ARGB32_Premultiplied);
-    surface.setDevicePixelRatio(ratio);
-    surface.fill(ground);
+    const TMessageDrawer draw = [this](QPainter& surface, const QRect& area, int& lineCount) {
+        DrawMessage(surface, area, lineCount);
+    };
     try {
-        int lineHeight = 0;
-        {
-            QPainter painter(&surface);
-            painter.setRenderHint(QPainter::TextAntialiasing);
-            QFont font(QStringLiteral("微软雅黑"));
-            font.setPixelSize(kit::PointsToPixels(11));
-            painter.setFont(font);
-            painter.setPen(Qt::black);
-            DrawMessage(painter, QRect(0, 0, width, kSurfaceHeight), m_lineCount);
-            // The line height in the font the drawing ended with.
-            lineHeight = painter.fontMetrics().height();
-        }
-        const int contentHeight = m_lineCount * (lineHeight + kLineGap);
-        if (contentHeight > img_Msg->height()) {
-            const int formHeight = contentHeight + height() - img_Msg->height() + kGrowMargin;
-            resize(this->width(), formHeight);
+        const TDialogMessage message = DrawDialogMessage(kMessageWidth, devicePixelRatioF(), ground, draw);
+        m_lineCount = message.lineCount;
+        const int contentHeight = message.ContentHeight();
+        const int areaHeight = m_messageScroller->height();
+        if (contentHeight > areaHeight) {
+            // The form grows to its text up to the screen's work area; beyond it the message scrolls.
+            const int wanted = contentHeight + height() - areaHeight + kGrowMargin;
+            const int formHeight = std::max(height(), std::min(wanted, AvailableHeight()));
+            resize(width(), formHeight);
             LayOut();
-            img_Msg->resize(img_Msg->width(), formHeight - kMessageBelowTop);
             m_topOffset = kGrownTopOffset;
+            m_scrolls = wanted > formHeight;
+            if (m_scrolls) {
+                ShowScrollingMessage(formHeight, ground, draw);
+                return;
+            }
+            m_messageScroller->resize(kMessageWidth, formHeight - kMessageBelowTop);
+            img_Msg->resize(kMessageWidth, formHeight - kMessageBelowTop);
         } else {
-            m_topOffset = (img_Msg->height() - contentHeight) / 2;
+            m_topOffset = (areaHeight - contentHeight) / 2;
         }
-        QImage picture(surface.size(), surface.format());
-        picture.setDevicePixelRatio(ratio);
+        QImage picture(message.surface.size(), message.surface.format());
+        picture.setDevicePixelRatio(message.surface.devicePixelRatio());
         picture.fill(ground);
         {
             QPainter painter(&picture);
-            painter.drawImage(QPoint(0, m_topOffset), surface);
+            painter.drawImage(QPoint(0, m_topOffset), message.surface);
         }
         img_Msg->setPixmap(QPixmap::fromImage(picture));
     } catch (const std::exception& error) {
         if (m_log) m_log->Error(std::string("对话框显示失败,原因:") + error.what());
     }
+}
+
+void Tfrm_Dialog::ShowScrollingMessage(int formHeight, const QColor& ground, const TMessageDrawer& draw)
+{
+    // The view ends above the buttons, and the text wraps beside its scroll bar: counted again at
+    // that width, the lines give the height of the whole message.
+    const int buttonTop = formHeight - kButtonBottomGap - kButtonHeight;
+    m_messageScroller->resize(kMessageWidth, buttonTop - kMessageTop - kScrollingGap);
+    const int textWidth =
+        std::max(1, kMessageWidth - m_messageScroller->verticalScrollBar()->sizeHint().width());
+    const TDialogMessage narrower = DrawDialogMessage(textWidth, devicePixelRatioF(), ground, draw);
+    m_lineCount = narrower.lineCount;
+    img_Msg->clear();
+    img_Msg->resize(textWidth, std::min(m_topOffset + narrower.ContentHeight(), QWIDGETSIZE_MAX));
+}
+
+void Tfrm_Dialog::PaintScrollingMessage(const QRect& exposed)
+{
+    QPainter painter(img_Msg);
+    painter.fillRect(exposed, kit::ResolveColor(Panel1->Color()));
+    painter.setClipRect(exposed);
+    StartDialogMessage(painter);
+    painter.translate(0, m_topOffset);
+    int lineCount = 1;
+    try {
+        DrawMessage(painter, QRect(0, 0, img_Msg->width(), img_Msg->height()), lineCount);
+    } catch (const std::exception&) {
+        // Logged when the message was first drawn.
+    }
+}
+
+bool Tfrm_Dialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_scrolls && watched == img_Msg && event->type() == QEvent::Paint) {
+        PaintScrollingMessage(static_cast<QPaintEvent*>(event)->rect());
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+int Tfrm_Dialog::AvailableHeight() const
+{
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry().height() : std::numeric_limits<int>::max();
 }
 
 void Tfrm_Dialog::LayOut()
@@ -333,8 +402,15 @@ void Tfrm_Dialog::LayOut()
 
 void Tfrm_Dialog::CentreOnScreen()
 {
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->geometry().center() - rect().center());
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    QRect bounds = geometry();
+    bounds.moveCenter(screen->geometry().center());
+    // A form as tall as the work area lies inside it.
+    const QRect available = screen->availableGeometry();
+    if (bounds.bottom() > available.bottom()) bounds.moveBottom(available.bottom());
+    if (bounds.top() < available.top()) bounds.moveTop(available.top());
+    move(bounds.topLeft());
 }
 
 void Tfrm_Dialog::resizeEvent(QResizeEvent* event)

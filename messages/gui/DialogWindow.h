@@ -1,8 +1,11 @@
 // Tfrm_Dialog: the shell's modal message box. A borderless, stay-on-top box with the icon of its
-// kind, the message drawn in colour markup and up to three buttons; it grows to fit the text.
+// kind, the message drawn in colour markup and up to three buttons; it grows to fit the text, up
+// to the screen's work area, beyond which the message scrolls.
 // The message boxes (QtMessageBoxes.h) create one, fill it, show it with ShowModal and destroy it.
 // GUI thread only.
 #pragma once
+
+#include "messages/gui/DialogMessage.h"
 
 #include <QDialog>
 #include <QString>
@@ -16,6 +19,7 @@ class QEventLoop;
 class QLabel;
 class QPainter;
 class QPushButton;
+class QScrollArea;
 
 namespace tradeshell {
 
@@ -43,8 +47,9 @@ public:
 
     static constexpr int kClientWidth = 419;
     static constexpr int kClientHeight = 162;
-    // The message is drawn on a surface this high; text below it is not shown.
-    static constexpr int kSurfaceHeight = 700;
+    // The message is drawn on a surface this high; text below it is not shown unless the form has
+    // reached the screen's work area, where the whole message scrolls.
+    static constexpr int kSurfaceHeight = TDialogMessage::kSurfaceHeight;
 
     explicit Tfrm_Dialog(QWidget* parent = nullptr);
     ~Tfrm_Dialog() override;
@@ -107,6 +112,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void done(int result) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     // Draws the message from the surface's left-top corner in the surface's font and counts its
     // lines; whatever it throws is logged and the box opens as far as it got.
@@ -116,13 +122,18 @@ private:
     void PrepareMessage();
     void LayOut();
     void CentreOnScreen();
+    int AvailableHeight() const;
+    void ShowScrollingMessage(int formHeight, const QColor& ground, const TMessageDrawer& draw);
+    void PaintScrollingMessage(const QRect& exposed);
 
     std::string m_text;
     int32_t m_kind = -1;
     int32_t m_modalResult = 0;
     int m_lineCount = 0;
     int m_topOffset = 0;
+    bool m_scrolls = false; // the form has reached the work area: img_Msg paints the message itself
     QPushButton* m_cancelButton;
+    QScrollArea* const m_messageScroller; // scr_Msg, holding img_Msg
     QEventLoop* m_modalLoop = nullptr;
     TSysLog* m_log = nullptr;
 };

@@ -8,5 +8,7 @@ void RunPoolBenchmarks();
 // only: "plain", "trade" or "market" runs that case's rate alone, "floor" the pooled packets alone
 // (for profiling); null runs all.
 void RunLinkBenchmarks(const char* only = nullptr);
+// The markup renderers, the markup label and the dialog window on long texts (offscreen).
+void RunMarkupBenchmarks();
 
 } // namespace tradeshell::bench

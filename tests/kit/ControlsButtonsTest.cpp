@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QEnterEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -231,6 +233,42 @@ TEST(ButtonEdit, FrameInFrameColourOverTheParentsBackgroundWhenTransparent)
     image = Render(parent);
     EXPECT_EQ(At(image, 140, 20), kYellow);
     EXPECT_EQ(At(image, 10, 20), kBlue);
+}
+
+// The sanitizer build of this program (-fsanitize=address,undefined) watches these for an edit
+// that looks at its label while the label is being destroyed.
+TEST(ButtonEdit, EditAndCaptionLabelGoInEitherOrder)
+{
+    {
+        QWidget form;
+        auto* edit = new TGxButtonEdit(&form);
+        edit->SetCaption(QStringLiteral("密码"));
+        delete edit; // takes its label along
+        EXPECT_EQ(form.findChild<QLabel*>(QStringLiteral("lb_Caption")), nullptr);
+    }
+    {
+        QWidget form;
+        auto* edit = new TGxButtonEdit(&form);
+        edit->SetCaption(QStringLiteral("密码"));
+        delete form.findChild<QLabel*>(QStringLiteral("lb_Caption"));
+        EXPECT_EQ(edit->CaptionLabel(), nullptr);
+        edit->move(20, 20); // nothing left to place
+        edit->SetCaption(QStringLiteral("口令"));
+    }
+    {
+        auto form = std::make_unique<QWidget>();
+        auto* edit = new TGxButtonEdit(form.get());
+        edit->SetCaption(QStringLiteral("密码"));
+        edit->setParent(nullptr); // the label is dropped
+        EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("lb_Caption")), nullptr);
+        delete edit;
+        // Raised, the edit comes after its label among the form's children: the form destroys the
+        // label first.
+        auto* raised = new TGxButtonEdit(form.get());
+        raised->SetCaption(QStringLiteral("密码"));
+        raised->raise();
+        form.reset();
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QVariant>
 
+#include <limits>
 #include <memory>
 #include <set>
 
@@ -117,6 +118,21 @@ TEST_F(HTMLLabelTest, AutoSizeAddsSpacingForEveryLineBreak)
     label->SetCaption(QStringLiteral("H<BR>H<BR>H<BR>H"));
     label->SetSpacing(3);
     EXPECT_EQ(label->size(), QSize(50, 50));
+}
+
+TEST_F(HTMLLabelTest, AutoSizeHoldsTheHeightToWhatAWidgetTakesWhateverTheSpacing)
+{
+    label->SetCaption(QStringLiteral("H<BR>H<BR>H"));
+    label->SetSpacing(std::numeric_limits<int>::max());
+    EXPECT_EQ(label->sizeHint().height(), QWIDGETSIZE_MAX);
+    EXPECT_EQ(label->height(), QWIDGETSIZE_MAX);
+    label->SetSpacing(std::numeric_limits<int>::min());
+    EXPECT_EQ(label->sizeHint().height(), 0);
+    // Painting with such a gap leaves the first line where it was.
+    label->SetAutoSize(false);
+    label->resize(40, 40);
+    label->SetSpacing(std::numeric_limits<int>::max());
+    EXPECT_GE(FirstInkRow(Render(kBackground), kBackground), 0);
 }
 
 TEST_F(HTMLLabelTest, AutoSizeKeepsTheRightEdgeWhenRightAligned)

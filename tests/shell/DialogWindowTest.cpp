@@ -11,11 +11,14 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <filesystem>
 #include <stdexcept>
@@ -135,6 +138,56 @@ TEST(DialogWindowTest, TenLinesGrowTheFormAndStartTenPixelsDown)
     EXPECT_EQ(ColorAt(form, 0, dialog.height() - 1), QColor(77, 140, 196));
     EXPECT_EQ(ColorAt(form, 1, dialog.height() - 2), QColor(77, 140, 196));
     EXPECT_EQ(ColorAt(form, 2, dialog.height() - 3), QColor(Qt::white));
+}
+
+TEST(DialogWindowTest, AHugeTextScrollsInAFormThatStaysInTheWorkArea)
+{
+    std::string text;
+    std::string plain;
+    for (int line = 1; line <= 16'000; ++line) {
+        const std::string words = "第" + std::to_string(line) + "行";
+        text += (line > 1 ? "<BR>" : "") + words;
+        plain += (line > 1 ? "\r\n" : "") + words;
+    }
+    Tfrm_Dialog dialog;
+    dialog.SetText(text);
+    dialog.SetKind(dkInformation);
+    dialog.show();
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(dialog.LineCount(), 16'000);
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(available.contains(dialog.frameGeometry())) << dialog.frameGeometry().height();
+    EXPECT_GT(dialog.height(), 162);
+
+    auto* scroller = dialog.findChild<QScrollArea*>(QStringLiteral("scr_Msg"));
+    auto* message = dialog.findChild<QLabel*>(QStringLiteral("img_Msg"));
+    ASSERT_NE(scroller, nullptr);
+    ASSERT_NE(message, nullptr);
+    auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("bt_OK"));
+    EXPECT_LT(scroller->mapTo(&dialog, QPoint(0, scroller->height())).y(), ok->mapTo(&dialog, QPoint(0, 0)).y());
+    QScrollBar* bar = scroller->verticalScrollBar();
+    EXPECT_TRUE(bar->isVisible());
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum());
+    EXPECT_EQ(message->mapTo(scroller, QPoint(0, 0)).y(), -bar->maximum());
+
+    // The last line shows at the bottom.
+    const QImage shown = scroller->viewport()->grab().toImage();
+    EXPECT_FALSE(InkBands(shown, shown.height()).empty());
+
+    // What the form keeps does not grow with the text: no picture of the message, and the widgets a
+    // one-line box has.
+    EXPECT_TRUE(message->pixmap().isNull());
+    Tfrm_Dialog oneLine;
+    oneLine.SetText("一行");
+    oneLine.show();
+    EXPECT_EQ(dialog.findChildren<QWidget*>().size(), oneLine.findChildren<QWidget*>().size());
+
+    QGuiApplication::clipboard()->clear();
+    PressKey(dialog, Qt::Key_C, Qt::ControlModifier);
+    const QString frame(30, QLatin1Char('='));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), frame + "\r\n" + QString::fromStdString(plain) + "\r\n" + frame);
 }
 
 TEST(DialogWindowTest, CtrlCCopiesTheTextWithoutMarkupBetweenTwoFrameLines)

@@ -4,14 +4,13 @@
 
 #include "kit/Animator.h"
 #include "kit/ButtonEdit.h"
-#include "kit/Fonts.h"
 #include "kit/HTMLLabel.h"
 #include "kit/LinkState.h"
-#include "kit/MarkupPainter.h"
 #include "kit/Marquee.h"
 #include "kit/MoreImage.h"
 #include "kit/Panels.h"
 #include "kit/PictureButton.h"
+#include "messages/gui/DialogMessage.h"
 #include "messages/gui/DialogWindow.h"
 
 #include <QCoreApplication>
@@ -20,7 +19,6 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QMetaProperty>
-#include <QPainter>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -227,31 +225,16 @@ QJsonObject RunMarkup(const TCaseControl& control, TSnapshot& snapshot)
     const int width = control.entry["width"].toInt(kDialogMessageWidth);
     const std::string text = control.entry["text"].toString().toStdString();
     const int scale = snapshot.Scale();
-    QImage surface(QSize(width, Tfrm_Dialog::kSurfaceHeight) * scale, QImage::Format_ARGB32_Premultiplied);
-    surface.setDevicePixelRatio(scale);
-    surface.fill(Qt::white);
-    int lineCount = 1;
-    int lineHeight = 0;
-    {
-        // As the dialog draws its message.
-        QPainter painter(&surface);
-        painter.setRenderHint(QPainter::TextAntialiasing);
-        QFont font(QStringLiteral("微软雅黑"));
-        font.setPixelSize(kit::PointsToPixels(11));
-        painter.setFont(font);
-        painter.setPen(Qt::black);
-        kit::DrawDialogMarkup(painter, text, QRect(0, 0, width, Tfrm_Dialog::kSurfaceHeight), lineCount);
-        lineHeight = painter.fontMetrics().height();
-    }
-    const int contentHeight = lineCount * (lineHeight + 4);
-    const int shown = std::clamp(contentHeight, 1, int(Tfrm_Dialog::kSurfaceHeight));
-    QImage picture = surface.copy(0, 0, width * scale, shown * scale);
+    const TDialogMessage message = DrawDialogMessage(width, scale, Qt::white, text);
+    const int contentHeight = message.ContentHeight();
+    const int shown = std::clamp(contentHeight, 1, int(TDialogMessage::kSurfaceHeight));
+    QImage picture = message.surface.copy(0, 0, width * scale, shown * scale);
     picture.setDevicePixelRatio(scale);
     snapshot.SaveImage(picture, control.name);
     QJsonObject measures = Measures(control, snapshot);
     measures["width"] = width;
-    measures["lineCount"] = lineCount;
-    measures["lineHeight"] = lineHeight;
+    measures["lineCount"] = message.lineCount;
+    measures["lineHeight"] = message.lineHeight;
     measures["contentHeight"] = contentHeight;
     return measures;
 }
@@ -270,7 +253,9 @@ QJsonObject RunDialog(const TCaseControl& control, TSnapshot& snapshot)
     measures["size"] = SizeJson(dialog.size());
     measures["lineCount"] = dialog.LineCount();
     measures["topOffset"] = dialog.TopOffset();
-    measures["messageHeight"] = dialog.img_Msg->height();
+    // The message area as it shows: the view that scrolls the message once the form is as tall as
+    // the work area.
+    measures["messageHeight"] = dialog.findChild<QWidget*>(QStringLiteral("scr_Msg"))->height();
     if (control.entry.contains("after")) {
         SetProperties(dialog, control.name, control.entry["after"].toObject(), snapshot.Scale());
         Settle();

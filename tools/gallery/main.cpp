@@ -6,9 +6,9 @@
 #include "Snapshot.h"
 
 #include "kit/Fonts.h"
-#include "kit/SystemColors.h"
 #include "kit/Theme.h"
 #include "skins/SkinService.h"
+#include "startup/gui/SystemColors.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -88,7 +88,7 @@ int RunAtScale(const TGalleryOptions& options, int scale, char* programName)
         std::unique_ptr<TSkinService> skins;
         if (!options.skinDir.empty()) {
             skins = std::make_unique<TSkinService>(options.skinDir, UsersDirFor(options.skinDir, usersFallback));
-            kit::InstallPaletteSystemColors(*skins, QApplication::palette());
+            InstallSystemColors(*skins, QApplication::palette());
             kit::TKitTheme::Instance().Load(*skins);
         }
         TSnapshot snapshot(QString::fromStdString(options.outDir), scale);
