@@ -1,5 +1,6 @@
 #include "NetworkService.h"
 
+#include "net/HostAddress.h"
 #include "net/LinkThread.h"
 #include "net/MarketService.h"
 #include "net/TCPService.h"
@@ -27,32 +28,6 @@
 namespace tradeshell {
 
 namespace {
-
-constexpr int32_t kUrlPortFallback = 8095;
-
-// A decimal 32-bit integer, blanks around it allowed; false for anything else.
-bool ParseInt32(std::string_view text, int32_t& value)
-{
-    text = TrimControls(text);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty()) return false;
-    int32_t v = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size()) return false;
-    value = v;
-    return true;
-}
-
-// The text between "//" and the next "/" of a URL; false when the URL has no "/".
-bool UrlAuthority(std::string_view url, std::string_view& authority)
-{
-    size_t slash = url.find('/');
-    if (slash == std::string_view::npos) return false;
-    size_t begin = std::min(slash + 2, url.size());
-    authority = url.substr(begin);
-    authority = authority.substr(0, authority.find('/'));
-    return true;
-}
 
 int32_t ReadInt(const pugi::xml_node& node, const char* name, int32_t defaultValue)
 {
@@ -207,23 +182,6 @@ void ReadHost(const pugi::xml_node& node, int32_t entryPort, TServerEntry& entry
 }
 
 } // namespace
-
-bool PortFromUrl(std::string_view url, int32_t& port)
-{
-    std::string_view authority;
-    if (!UrlAuthority(url, authority)) return false;
-    size_t colon = authority.find(':');
-    if (colon == std::string_view::npos) return false;
-    if (!ParseInt32(authority.substr(colon + 1), port)) port = kUrlPortFallback;
-    return true;
-}
-
-std::string HostFromUrl(std::string_view url)
-{
-    std::string_view authority;
-    if (!UrlAuthority(url, authority)) return {};
-    return std::string(TrimControls(authority.substr(0, authority.find(':'))));
-}
 
 // ---------------------------------------------------------------------------------------------
 

@@ -5,9 +5,9 @@
 #include "modules/calls/ModuleCall.h"
 #include "net/LinkThread.h"
 #include "net/LinkTrace.h"
-#include "net/NetworkService.h"
 #include "net/PacketHandler.h"
 #include "net/PacketPool.h"
+#include "net/ProviderWalk.h"
 #include "net/ProxyClient.h"
 #include "net/SocketPacket.h"
 #include "startup/DebugSink.h"
@@ -20,13 +20,8 @@
 
 #include <tradeshell/helpers.h>
 
-#include <pthread.h>
-
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
-#include <random>
 
 namespace tradeshell {
 
@@ -46,8 +41,6 @@ constexpr intptr_t kStatusError = 1;
 std::atomic_ref<int32_t> Counter(int32_t& field) { return std::atomic_ref<int32_t>(field); }
 std::atomic_ref<uint32_t> Tick(uint32_t& field) { return std::atomic_ref<uint32_t>(field); }
 std::atomic_ref<bool> Flag(bool& field) { return std::atomic_ref<bool>(field); }
-
-size_t EventIndex(TLinkEvent event) { return size_t(event); }
 
 // Socket failures after which the link gives the connection up.
 bool IsConnectionError(TSocketErrorKind kind)
@@ -71,136 +64,7 @@ uint16_t HeaderWord(const uint8_t* header, int offset)
 
 TSocketPacket* ShellPacket(ISocketPacket* packet) { return TSocketPacket::FromInterface(packet); }
 
-std::vector<TRaceHostRecord> RaceRecords(const std::vector<std::unique_ptr<TLinkThread>>& links,
-                                         const TLinkThread* chosen, uint32_t raceMs)
-{
-    std::vector<TRaceHostRecord> records;
-    for (const std::unique_ptr<TLinkThread>& link : links) {
-        TRaceHostRecord record;
-        record.HostIndex = link->HostIndex();
-        record.Connected = link->IsConnected();
-        record.Chosen = link.get() == chosen;
-        record.Error = link->ErrorText();
-        record.Cause = link->CauseText();
-        record.Finished = record.Connected || !record.Error.empty();
-        record.Milliseconds = record.Finished ? link->ConnectDuration() : raceMs;
-        records.push_back(std::move(record));
-    }
-    return records;
-}
-
 } // namespace
-
-// ---------------------------------------------------------------------------------------------
-
-TWorkerThread::TWorkerThread(std::string name) : m_name(std::move(name)) {}
-
-TWorkerThread::~TWorkerThread()
-{
-    Terminate();
-    WaitFor();
-}
-
-void TWorkerThread::Start()
-{
-    if (m_thread.joinable() || m_joined) return;
-    m_thread = std::thread([this] {
-        SetCurrentThreadName(m_name);
-        Execute();
-    });
-}
-
-void TWorkerThread::Terminate()
-{
-    m_terminated.store(true, std::memory_order_release);
-    OnTerminate();
-}
-
-void TWorkerThread::WaitFor()
-{
-    std::lock_guard guard(m_joinMutex);
-    if (!m_thread.joinable() || m_thread.get_id() == std::this_thread::get_id()) return;
-    m_thread.join();
-    m_joined = true;
-}
-
-void TWorkerThread::SetCurrentThreadName(std::string_view name)
-{
-    size_t length = std::min<size_t>(name.size(), 15);
-    // Never cut a UTF-8 character in two.
-    while (length > 0 && length < name.size() && (static_cast<unsigned char>(name[length]) & 0xC0) == 0x80)
-        --length;
-    std::string text(name.substr(0, length));
-    pthread_setname_np(pthread_self(), text.c_str());
-}
-
-// ---------------------------------------------------------------------------------------------
-
-void TLinkEvents::Set(TLinkEvent event)
-{
-    std::lock_guard guard(m_mutex);
-    m_set[EventIndex(event)] = true;
-    m_changed.notify_all();
-}
-
-void TLinkEvents::Reset(TLinkEvent event)
-{
-    std::lock_guard guard(m_mutex);
-    m_set[EventIndex(event)] = false;
-}
-
-std::optional<TLinkEvent> TLinkEvents::Take(std::initializer_list<TLinkEvent> events)
-{
-    for (TLinkEvent event : events) {
-        if (m_set[EventIndex(event)]) {
-            m_set[EventIndex(event)] = false;
-            return event;
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<TLinkEvent> TLinkEvents::WaitAny(std::initializer_list<TLinkEvent> events,
-                                               std::chrono::milliseconds timeout)
-{
-    std::unique_lock guard(m_mutex);
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        if (std::optional<TLinkEvent> event = Take(events)) return event;
-        if (m_closed) return std::nullopt;
-        if (m_changed.wait_until(guard, deadline) == std::cv_status::timeout) return Take(events);
-    }
-}
-
-std::optional<TLinkEvent> TLinkEvents::WaitAny(std::initializer_list<TLinkEvent> events)
-{
-    std::unique_lock guard(m_mutex);
-    for (;;) {
-        if (std::optional<TLinkEvent> event = Take(events)) return event;
-        if (m_closed) return std::nullopt;
-        m_changed.wait(guard);
-    }
-}
-
-bool TLinkEvents::Sleep(std::chrono::milliseconds duration)
-{
-    std::unique_lock guard(m_mutex);
-    m_changed.wait_for(guard, duration, [this] { return m_closed; });
-    return !m_closed;
-}
-
-void TLinkEvents::Close()
-{
-    std::lock_guard guard(m_mutex);
-    m_closed = true;
-    m_changed.notify_all();
-}
-
-bool TLinkEvents::Closed() const
-{
-    std::lock_guard guard(m_mutex);
-    return m_closed;
-}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -210,9 +74,10 @@ struct TTCPService::TActivitySignals {
     std::atomic<bool> pending[3] = {false, false, false};
 };
 
-TTCPService::TTCPService(TNetworkService* network, TPacketPool* pool, TServerItem* entry, TSysLog* log)
-    : TInterfaceThread<ITCP_Service>("link " + std::string(entry->Kind ? entry->Kind : "")), m_network(network),
-      m_pool(pool), m_entry(entry), m_log(log), m_readBuffer(kReadBufferSize),
+TTCPService::TTCPService(ILinkOwner* owner, TPacketPool* pool, TServerItem* entry, TSysLog* log)
+    : TInterfaceThread<ITCP_Service>("link " + std::string(entry->Kind ? entry->Kind : "")), m_owner(owner),
+      m_pool(pool), m_entry(entry), m_log(log),
+      m_buffers(*entry, [this](uint16_t id) { return AskRecordSize(id, true); }), m_readBuffer(kReadBufferSize),
       m_activity(std::make_shared<TActivitySignals>())
 {
     m_collected.reserve(kCollectMax);
@@ -231,7 +96,7 @@ TTCPService::~TTCPService()
 void TTCPService::StartThreads()
 {
     if (m_onLine) return;
-    TSystemConfigHolder* config = m_network ? m_network->Config() : nullptr;
+    TSystemConfigHolder* config = m_owner ? m_owner->Config() : nullptr;
     const bool keepTime = config && config->ReadFlag("KeepTime", false);
     m_onLine = std::make_unique<TOnLineThread>(this, keepTime,
                                                "alive " + std::string(m_entry->Kind ? m_entry->Kind : ""));
@@ -256,9 +121,7 @@ void TTCPService::Stop()
 
     {
         std::lock_guard guard(m_bufferLock);
-        for (TMultiPacketBuffer& buffer : m_buffers)
-            if (buffer.joined) buffer.joined->Recycle();
-        m_buffers.clear();
+        m_buffers.Clear();
     }
     {
         std::lock_guard guard(m_waitMutex);
@@ -309,7 +172,7 @@ std::string TTCPService::StatusText() const
 std::string TTCPService::LastErrorText() const
 {
     std::string text = StatusText();
-    if (TSystemConfigHolder* config = m_network ? m_network->Config() : nullptr) {
+    if (TSystemConfigHolder* config = m_owner ? m_owner->Config() : nullptr) {
         text = config->ErrorTexts().ErrorText(text);
         text = config->WordReplace().Translate(text);
     }
@@ -372,7 +235,7 @@ void TTCPService::PostActivity(int event)
 {
     if (!m_entry->ShowTray) return;
     TMailbox* mailbox = Mailbox();
-    const TMailHandle window = m_network ? m_network->MainWindow() : 0;
+    const TMailHandle window = m_owner ? m_owner->MainWindow() : 0;
     if (!mailbox || window == 0) return;
     // Asked per packet: while a message is on its way, a plain load is all it costs.
     std::atomic<bool>& pending = m_activity->pending[event];
@@ -388,7 +251,7 @@ void TTCPService::PostActivity(int event)
 void TTCPService::RequestStatusBarError(const std::string& text)
 {
     TMailbox* mailbox = Mailbox();
-    const TMailHandle window = m_network ? m_network->MainWindow() : 0;
+    const TMailHandle window = m_owner ? m_owner->MainWindow() : 0;
     if (!mailbox || window == 0) return;
     // As every text to the main window: wParam is the address of a pointer to the text.
     mailbox->PostTask([window, text] {
@@ -461,36 +324,35 @@ void TTCPService::NotifyState(uint8_t state, const char* text)
 {
     const char* safeText = text ? text : "";
     std::lock_guard guard(m_providerLock);
-    // By index: a provider may add or remove providers from inside its call.
-    for (size_t i = 0; i < m_providers.size(); ++i) {
-        IInterface* provider = m_providers[i];
-        ModuleCall(
-            [&] {
-                if (ITCP_StateNotify* notify = QueryAs<ITCP_StateNotify>(provider)) notify->StateChanged(state, safeText);
-            },
-            [&](const TModuleFailure& failure) { LogFailure("NotifyState", failure); });
-    }
+    AskProviders<ITCP_StateNotify>(
+        m_providers,
+        [&](ITCP_StateNotify& notify) {
+            notify.StateChanged(state, safeText);
+            return true;
+        },
+        [&](const TModuleFailure& failure) {
+            LogFailure("NotifyState", failure);
+            return true;
+        });
 }
 
 int32_t TTCPService::AskRecordSize(uint16_t id, bool throwOnFailure)
 {
     std::lock_guard guard(m_providerLock);
-    for (size_t i = 0; i < m_providers.size(); ++i) {
-        IInterface* provider = m_providers[i];
-        int32_t size = -1;
-        TModuleFailure failure;
-        if (!ModuleCall(
-                [&] {
-                    if (ITCP_PacketSize* sizes = QueryAs<ITCP_PacketSize>(provider)) size = sizes->RecordSize(id);
-                },
-                failure)) {
+    int32_t size = -1;
+    AskProviders<ITCP_PacketSize>(
+        m_providers,
+        [&](ITCP_PacketSize& sizes) {
+            size = sizes.RecordSize(id);
+            return size == -1;
+        },
+        [&](const TModuleFailure& failure) {
             if (throwOnFailure) throw EShellError(failure.message);
             LogFailure("GetRecordSize", failure);
-            continue;
-        }
-        if (size != -1) return size;
-    }
-    return -1;
+            size = -1;
+            return true;
+        });
+    return size;
 }
 
 int32_t TTCPService::GetRecordSize(uint16_t id)
@@ -502,24 +364,25 @@ bool TTCPService::EnsureHeaderLength()
 {
     if (m_headerLength.load() > 0) return true;
     std::lock_guard guard(m_providerLock);
-    for (size_t i = 0; i < m_providers.size(); ++i) {
-        IInterface* provider = m_providers[i];
-        int32_t length = 0;
-        TModuleFailure failure;
-        if (!ModuleCall(
-                [&] {
-                    if (ITCP_PacketSize* sizes = QueryAs<ITCP_PacketSize>(provider)) length = sizes->HeaderSize();
-                },
-                failure)) {
+    int32_t length = 0;
+    bool failed = false;
+    AskProviders<ITCP_PacketSize>(
+        m_providers,
+        [&](ITCP_PacketSize& sizes) {
+            length = sizes.HeaderSize();
+            // The receive buffer and the packet's header area hold 32 bytes.
+            return length <= 0 || length > kPacketHeaderSize;
+        },
+        [&](const TModuleFailure& failure) {
             SetStatus(failure.message);
             LogFailure("Connect", failure);
+            failed = true;
             return false;
-        }
-        // The receive buffer and the packet's header area hold 32 bytes.
-        if (length > 0 && length <= kPacketHeaderSize) {
-            m_headerLength.store(length);
-            return true;
-        }
+        });
+    if (failed) return false;
+    if (length > 0 && length <= kPacketHeaderSize) {
+        m_headerLength.store(length);
+        return true;
     }
     SetStatus(Formatted(kTextNoPacketSize));
     return false;
@@ -685,44 +548,11 @@ void TTCPService::RunConnectAttempt()
         return;
     }
 
-    Counter(m_entry->ConnectedLinks).store(0);
-    Counter(m_entry->FailedLinks).store(0);
-
-    TSystemConfigHolder* config = m_network ? m_network->Config() : nullptr;
+    TSystemConfigHolder* config = m_owner ? m_owner->Config() : nullptr;
     const std::string defaultWay(config ? TrimControls(config->Record().DefaultWay ? config->Record().DefaultWay : "") : "");
-    const std::string programDir = config ? config->ProgramDir() : std::string();
-    const TRaceCounters counters{&m_entry->ConnectedLinks, &m_entry->FailedLinks, &m_entry->LastConnectedLink};
-    std::vector<std::unique_ptr<TLinkThread>> links;
-    for (int32_t i = 0; i < m_entry->HostCount; ++i) {
-        const THostItem& host = m_entry->Hosts[i];
-        if (!defaultWay.empty() && !EqualsNoCaseAscii(TrimControls(host.WAY ? host.WAY : ""), defaultWay)) continue;
-        if (!host.IP || host.IP[0] == '\0') continue;
-        links.push_back(std::make_unique<TLinkThread>(*m_entry, i, int32_t(links.size()), counters, programDir));
-        links.back()->Start();
-    }
-
+    TConnectRace race(*m_entry, defaultWay, config ? config->ProgramDir() : std::string());
     SetStatus(Formatted("连接[<RED>%s</C>]超时"));
-    const uint32_t start = GetTickCount();
-    std::optional<uint32_t> firstSuccess;
-    TLinkThread* chosen = nullptr;
-    // The links get one poll interval before the first look, so that without RandomMode the host
-    // that connected last before that look is the one taken.
-    for (;;) {
-        if (Terminated() || Counter(m_entry->FailedLinks).load() == m_entry->HostCount ||
-            TicksBetween(start, GetTickCount()) >= uint32_t(std::max(m_entry->ConnectTimeOut, 0)))
-            break;
-        if (!m_events.Sleep(kStep)) break;
-        const int32_t connected = Counter(m_entry->ConnectedLinks).load();
-        const int32_t failed = Counter(m_entry->FailedLinks).load();
-        if (connected > 0) {
-            if (!firstSuccess) firstSuccess = GetTickCount();
-            if (!m_entry->RandomMode ||
-                TicksBetween(*firstSuccess, GetTickCount()) >= uint32_t(std::max(m_entry->RandomTimeOut, 0)) ||
-                connected + failed == m_entry->HostCount)
-                chosen = ChooseLink(links, connected);
-            if (chosen) break;
-        }
-    }
+    TLinkThread* chosen = race.Run(m_events, *this);
 
     Flag(m_entry->Connected).store(chosen != nullptr);
     std::shared_ptr<TProxyTCPClient> connection = chosen ? chosen->Finish(true) : nullptr;
@@ -754,13 +584,14 @@ void TTCPService::RunConnectAttempt()
         std::lock_guard guard(m_raceMutex);
         observer = m_raceObserver;
     }
-    std::vector<TRaceHostRecord> race;
-    if (observer) race = RaceRecords(links, chosen, TicksBetween(start, GetTickCount()));
-    ReleaseLinks(links, chosen);
+    std::vector<TRaceHostRecord> records;
+    if (observer) records = race.Records();
+    // The last link in list order that reports an error names the failure.
+    if (std::string error = race.Release(); !error.empty()) SetStatus(std::move(error));
     if (!limitReached) PostActivity(0);
     if (observer) {
         try {
-            observer(race);
+            observer(records);
         } catch (...) {
             // A diagnostic never changes what the link does.
         }
@@ -773,57 +604,30 @@ void TTCPService::SetRaceObserver(TRaceObserver observer)
     m_raceObserver = std::move(observer);
 }
 
-TLinkThread* TTCPService::ChooseLink(const std::vector<std::unique_ptr<TLinkThread>>& links, int32_t connected)
-{
-    auto byOrdinal = [&links](int32_t ordinal) -> TLinkThread* {
-        if (ordinal < 0 || size_t(ordinal) >= links.size()) return nullptr;
-        TLinkThread* link = links[size_t(ordinal)].get();
-        return link->IsConnected() ? link : nullptr;
-    };
-    const int32_t last = Counter(m_entry->LastConnectedLink).load();
-    if (!m_entry->RandomMode || connected == 1) return byOrdinal(last);
-    static thread_local std::mt19937 random{std::random_device{}()};
-    int32_t r = std::uniform_int_distribution<int32_t>(0, connected - 1)(random);
-    for (const std::unique_ptr<TLinkThread>& link : links) {
-        if (!link->IsConnected()) continue;
-        if (r == 0) return link.get();
-        --r;
-    }
-    return nullptr;
-}
-
-void TTCPService::ReleaseLinks(std::vector<std::unique_ptr<TLinkThread>>& links, TLinkThread* chosen)
-{
-    if (!chosen) {
-        // The last link in list order that reports an error names the failure.
-        for (const std::unique_ptr<TLinkThread>& link : links)
-            if (std::string error = link->ErrorText(); !error.empty()) SetStatus(std::move(error));
-    }
-    for (const std::unique_ptr<TLinkThread>& link : links)
-        if (link.get() != chosen) link->Finish(false);
-    links.clear();
-}
-
 void TTCPService::SendLoginPackets()
 {
     std::lock_guard guard(m_providerLock);
-    for (size_t i = 0; i < m_providers.size(); ++i) {
-        IInterface* provider = m_providers[i];
-        ITCP_LoginPacket* login = nullptr;
-        if (!ModuleCall([&] { login = QueryAs<ITCP_LoginPacket>(provider); },
-                        [&](const TModuleFailure& failure) { LogFailure("LoginPacket", failure); }) ||
-            !login)
-            continue;
-        TSocketPacket* packet = m_pool->GetPacket(0);
-        bool built = false;
-        if (ModuleCall([&] { built = login->BuildLoginPacket(packet); },
-                       [&](const TModuleFailure& failure) { LogFailure("LoginPacket", failure); }) &&
-            built) {
-            m_retry.store(0);
-            SendPacket(packet, true);
-        }
-        packet->Release();
-    }
+    ITCP_LoginPacket* login = nullptr;
+    auto logFailure = [&](const TModuleFailure& failure) {
+        LogFailure("LoginPacket", failure);
+        return true;
+    };
+    AskProviders<ITCP_LoginPacket>(
+        m_providers,
+        [&](ITCP_LoginPacket& asked) {
+            login = &asked;
+            return true;
+        },
+        logFailure,
+        [&] {
+            TSocketPacket* packet = m_pool->GetPacket(0);
+            bool built = false;
+            if (ModuleCall([&] { built = login->BuildLoginPacket(packet); }, logFailure) && built) {
+                m_retry.store(0);
+                SendPacket(packet, true);
+            }
+            packet->Release();
+        });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -938,20 +742,16 @@ void TTCPService::ProcessReceived(TSocketPacket* packet)
     bool passed = true;
     if (m_filterCount.load(std::memory_order_acquire) > 0) {
         std::lock_guard guard(m_providerLock);
-        for (size_t i = 0; i < m_providers.size() && passed; ++i) {
-            IInterface* provider = m_providers[i];
-            TModuleFailure failure;
-            if (!ModuleCall(
-                    [&] {
-                        if (ITCP_PacketFilter* filter = QueryAs<ITCP_PacketFilter>(provider))
-                            passed = filter->FilterIncoming(packet);
-                    },
-                    failure)) {
+        bool failed = false;
+        passed = AskProviders<ITCP_PacketFilter>(
+            m_providers, [&](ITCP_PacketFilter& filter) { return filter.FilterIncoming(packet); },
+            [&](const TModuleFailure& failure) {
                 packet->Release();
                 HandleReadFailure(failure.Text(), false);
-                return;
-            }
-        }
+                failed = true;
+                return false;
+            });
+        if (failed) return;
     }
     if (!passed) {
         packet->Release();
@@ -963,98 +763,13 @@ void TTCPService::ProcessReceived(TSocketPacket* packet)
 
 void TTCPService::AddToBuffers(TSocketPacket* packet)
 {
-    // Whoever ends up holding the packet's reference: the caller's packet until a buffer keeps
-    // it, it is handed on, or it is released.
-    TSocketPacket* owned = packet;
     TSocketPacket* deliver = nullptr;
     try {
-        const uint32_t now = m_readTick;
         const bool expire = m_expireJoins.load(std::memory_order_relaxed) && m_expireJoins.exchange(false);
-        const uint32_t timeout = uint32_t(std::max(m_entry->RecvMultiPacketTimeOut, 0));
-        for (TMultiPacketBuffer& buffer : m_buffers) {
-            const bool stale = expire || buffer.expired || TicksBetween(buffer.lastArrival, now) > timeout;
-            buffer.expired = false;
-            if (!stale) continue;
-            if (buffer.joined) {
-                if (TSysLog* log = Log())
-                    log->ErrorFmt("[%s]:协议号为[%x]的包接收超时,系统强制回收", Name(), unsigned(buffer.protocolId));
-                buffer.joined->Recycle();
-                buffer.joined = nullptr;
-                buffer.active = false;
-            }
-            buffer.discarding = false;
-        }
-
-        const uint16_t id = packet->ProtocolID();
-        const uint8_t more = packet->HeaderData()[kHdrMoreFollows];
-        auto cutToRecords = [packet](int32_t recordSize) {
-            if (recordSize > 0) packet->SetSize(packet->BodySize() / recordSize * recordSize);
-        };
-        auto found = std::find_if(m_buffers.begin(), m_buffers.end(),
-                                  [id](const TMultiPacketBuffer& b) { return b.protocolId == id; });
-        if (found == m_buffers.end()) {
-            if (more == 'N') {
-                deliver = packet;
-            } else if (more == 'Y') {
-                const int32_t recordSize = AskRecordSize(id, true);
-                if (recordSize < 0) {
-                    deliver = packet;
-                } else {
-                    cutToRecords(recordSize);
-                    m_buffers.push_back({id, recordSize, packet, true, now, false, false});
-                }
-            } else {
-                packet->Release();
-            }
-            owned = nullptr;
-        } else {
-            TMultiPacketBuffer& buffer = *found;
-            buffer.lastArrival = now;
-            if (buffer.discarding) {
-                // The rest of an answer that outgrew the cap.
-                if (more == 'N') buffer.discarding = false;
-                owned = nullptr;
-                packet->Release();
-            } else if (buffer.joined) {
-                cutToRecords(buffer.recordSize);
-                TSocketPacket* joined = buffer.joined;
-                const int64_t oldSize = joined->BodySize();
-                const int64_t addSize = packet->BodySize();
-                if (oldSize + addSize > kMaxJoinedBody) {
-                    if (TSysLog* log = Log())
-                        log->ErrorFmt("[%s]:协议号为[%x]的包超过%d字节,系统强制回收", Name(), unsigned(id),
-                                      int(kMaxJoinedBody));
-                    buffer.joined = nullptr;
-                    buffer.active = false;
-                    buffer.discarding = more != 'N';
-                    joined->Recycle();
-                } else {
-                    joined->SetSize(oldSize + addSize);
-                    if (joined->BodySize() != oldSize + addSize) throw std::bad_alloc();
-                    if (addSize > 0) std::memcpy(joined->BodyPtr() + oldSize, packet->BodyPtr(), size_t(addSize));
-                    if (more == 'N') {
-                        deliver = joined;
-                        buffer.joined = nullptr;
-                        buffer.active = false;
-                    }
-                }
-                owned = nullptr;
-                packet->Release();
-            } else {
-                cutToRecords(buffer.recordSize);
-                if (more == 'N') {
-                    deliver = packet;
-                } else {
-                    buffer.joined = packet;
-                    buffer.active = true;
-                }
-                owned = nullptr;
-            }
-        }
+        deliver = m_buffers.Add(packet, m_readTick, expire, Log());
     } catch (const std::exception& e) {
         if (TSysLog* log = Log()) log->ErrorFmt("[%s].AddPacketToBuffer:%s", Name(), e.what());
         SetStatus(e.what());
-        if (owned) owned->Release();
         return;
     }
     if (!deliver) return;
@@ -1196,18 +911,9 @@ bool TTCPService::SendPacket(ISocketPacket* packet, bool login)
     try {
         // A login packet carries the user's credentials: its body never goes to a trace.
         if (!login) TracePacketBody(*m_entry, *packet);
-        bool passed = true;
-        for (size_t i = 0; i < m_providers.size() && passed; ++i) {
-            IInterface* provider = m_providers[i];
-            TModuleFailure failure;
-            if (!ModuleCall(
-                    [&] {
-                        if (ITCP_PacketFilter* filter = QueryAs<ITCP_PacketFilter>(provider))
-                            passed = filter->FilterOutgoing(packet);
-                    },
-                    failure))
-                throw EShellError(failure.message);
-        }
+        const bool passed = AskProviders<ITCP_PacketFilter>(
+            m_providers, [&](ITCP_PacketFilter& filter) { return filter.FilterOutgoing(packet); },
+            [](const TModuleFailure& failure) -> bool { throw EShellError(failure.message); });
         if (!passed) {
             SetStatus(kTextFilterRefused);
             return false;
@@ -1357,21 +1063,19 @@ void TTCPService::SendKeepAlivePackets(uint32_t& lastKeepAliveTick)
     }
     {
         std::lock_guard guard(m_providerLock);
-        for (size_t i = 0; i < m_providers.size(); ++i) {
-            IInterface* provider = m_providers[i];
-            ITCP_KeepAlivePacket* keepAlive = nullptr;
-            bool called = ModuleCall(
-                [&] {
-                    keepAlive = QueryAs<ITCP_KeepAlivePacket>(provider);
-                    if (keepAlive) keepAlive->BuildKeepAlivePacket(packet);
-                },
-                [](const TModuleFailure&) {});
-            // A provider that fails ends this round quietly.
-            if (!called) break;
-            if (!keepAlive) continue;
-            SendPacket(packet, false);
-            lastKeepAliveTick = GetTickCount();
-        }
+        // One packet, filled and sent by each provider in turn; a provider that fails ends this
+        // round quietly.
+        AskProviders<ITCP_KeepAlivePacket>(
+            m_providers,
+            [&](ITCP_KeepAlivePacket& keepAlive) {
+                keepAlive.BuildKeepAlivePacket(packet);
+                return true;
+            },
+            [](const TModuleFailure&) { return false; },
+            [&] {
+                SendPacket(packet, false);
+                lastKeepAliveTick = GetTickCount();
+            });
     }
     packet->Release();
 }
