@@ -231,6 +231,15 @@ bool TTCPService::ReadingHeldBack() const
                        [](TPacketHandler* handler) { return handler->AboveHighWater(); });
 }
 
+size_t TTCPService::QueuedBytes()
+{
+    std::lock_guard guard(m_dispatchLock);
+    size_t bytes = 0;
+    for (const std::unique_ptr<TPacketHandler>& handler : m_handlers)
+        bytes += handler->QueuedBytes() + handler->QueuedCount() * kQueuedPacketCharge;
+    return bytes;
+}
+
 void TTCPService::PostActivity(int event)
 {
     if (!m_entry->ShowTray) return;
@@ -737,7 +746,7 @@ void TTCPService::ProcessReceived(TSocketPacket* packet)
 {
     const uint16_t id = packet->ProtocolID();
     // Every part of the awaited answer renews the time the waiter allows.
-    if (m_awaitedIdSeen.load() == int32_t(id)) m_budget.store(m_entry->ReadTimeOut / kStepMs);
+    if (m_awaitedIdSeen.load() == int32_t(id)) RenewWait();
 
     bool passed = true;
     if (m_filterCount.load(std::memory_order_acquire) > 0) {
@@ -869,10 +878,26 @@ void TTCPService::WaitWhileHeldBack()
         // A queue's flag turns false before its drained notice takes this lock: checked under
         // the lock, no notice is missed.
         std::erase_if(m_heldBackBy, [](TPacketHandler* handler) { return !handler->AboveHighWater(); });
-        // The GUI thread cannot drain while it waits for an answer: read on until it arrives.
-        if (m_heldBackBy.empty() || Terminated() || WaitPending() || !IsConnectedNow()) return;
+        if (m_heldBackBy.empty() || Terminated() || !IsConnectedNow()) return;
+        // The GUI thread cannot drain while it waits for an answer: read on for the answer, up to
+        // the hard cap. Past it TCP holds the rest, and the wait ends by its time-out.
+        if (WaitPending() && !PastWaitHardCap()) return;
         m_flowChanged.wait(guard);
     }
+}
+
+bool TTCPService::PastWaitHardCap() const
+{
+    return std::any_of(m_heldBackBy.begin(), m_heldBackBy.end(), [](TPacketHandler* handler) {
+        return handler->QueuedBytes() + handler->QueuedCount() * kQueuedPacketCharge >= kWaitHardCapBytes;
+    });
+}
+
+void TTCPService::RenewWait()
+{
+    // Past the cap the time is no longer renewed; the waiter sees the count and gives up.
+    if (m_renewals.fetch_add(1, std::memory_order_relaxed) < kMaxAnswerRenewals)
+        m_budget.store(m_entry->ReadTimeOut / kStepMs);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -966,12 +991,14 @@ bool TTCPService::SendAndWait(ISocketPacket* request, ISocketPacket* answer)
         m_waiting = true;
         m_awaitedId = id;
     }
+    m_renewals.store(0, std::memory_order_relaxed);
     m_awaitedIdSeen.store(id);
     WakeReader();
     struct TEndWait {
         TTCPService& link;
         ~TEndWait()
         {
+            link.m_awaitedIdSeen.store(-1);
             std::lock_guard guard(link.m_waitMutex);
             link.m_waiting = false;
             link.DropAnswer();
@@ -981,6 +1008,17 @@ bool TTCPService::SendAndWait(ISocketPacket* request, ISocketPacket* answer)
     if (!Send(request)) return false;
     m_budget.store(m_entry->ReadTimeOut / kStepMs);
     for (;;) {
+        if (m_renewals.load(std::memory_order_relaxed) > kMaxAnswerRenewals) {
+            // Endless parts: the answer never ends, and the thread would wait for ever.
+            const std::string text = Formatted(kTextTooManyParts);
+            SetStatus(text);
+            TraceLinkText(text);
+            if (TSysLog* log = Log())
+                log->ErrorFmt("[%s]:协议号为[%x]的反馈超过%d个分包,停止等待", Name(), unsigned(id),
+                              int(kMaxAnswerRenewals));
+            NotifyState(kLinkAnswerTimedOut, "");
+            return false;
+        }
         if (m_budget.load() < 0) {
             const std::string text = FormatMessageText(MessageText(TMessageTextKey::S_RecvData_TimeOut), Name());
             SetStatus(text);

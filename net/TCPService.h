@@ -44,11 +44,24 @@ public:
     static constexpr uint32_t kMsgLinkActivity = 0x500; // wParam entry Id; lParam 0 state, 1 sent, 2 received
     static constexpr uint32_t kMsgStatusText = 0x600;   // wParam text address; lParam 1 error
     static constexpr int32_t kMaxJoinedBody = TMultiPacketBuffers::kMaxJoinedBody;
+    // While an answer is awaited the GUI thread cannot drain the dispatch queues, so the reader
+    // reads on past the high-water mark (an answer may come behind a burst), but not past this
+    // many queued bytes (QueuedBytes) in one family's queue: twice the high-water mark leaves room
+    // for a burst already on its way, and bounds what a hostile stream can pin.
+    static constexpr size_t kWaitHardCapBytes = size_t(128) << 20;
+    // Parts of the awaited id that renew the wait's time, at most: 16 MiB, the most a join holds,
+    // in parts of 16 bytes. Past it the wait fails, so that endless parts cannot hold the waiting
+    // thread for ever.
+    static constexpr int32_t kMaxAnswerRenewals = 1 << 20;
+    // What QueuedBytes charges for each queued packet besides its body: the packet object with its
+    // header, its slot in the pool and its queue entry, rounded up.
+    static constexpr size_t kQueuedPacketCharge = 256;
     // Texts of the link.
     static constexpr const char* kTextNoPacketSize = "[%s]未找到实现<RED>ITCP_PacketSize</C>接口的模块,不能进行连接!";
     static constexpr const char* kTextPacketTooLarge = "数据包过大,不能发送";
     static constexpr const char* kTextFilterRefused = "包过滤失败";
     static constexpr const char* kTextManualSuffix = " 手工断开!";
+    static constexpr const char* kTextTooManyParts = "接收[<GREEN>%s</C>]数据分包过多,停止等待!";
 
     // owner gives the main window and the configuration; it may be null (no main window, no
     // configuration). Nothing is owned. Call StartThreads once the object is complete.
@@ -112,6 +125,9 @@ public:
     void SetRaceObserver(TRaceObserver observer);
     // True while the link thread holds back reading because a dispatch queue is full.
     bool ReadingHeldBack() const;
+    // What the dispatch queues hold, as the hold-back counts it: each packet's body and a charge
+    // for the packet itself.
+    size_t QueuedBytes();
 
 protected:
     // Reads one packet from the connection into a pooled packet (one reference for the caller),
@@ -174,6 +190,10 @@ private:
     void AddToBuffers(TSocketPacket* packet);
     void HandleReadFailure(const std::string& text, bool connectionError);
     void WaitWhileHeldBack();
+    // Under m_flowMutex: a queue that holds the reader back is past kWaitHardCapBytes.
+    bool PastWaitHardCap() const;
+    // A part of the awaited id arrived.
+    void RenewWait();
 
     // Any thread.
     void OnDisconnected(uint64_t generation);
@@ -230,6 +250,7 @@ private:
     TSocketPacket* m_answer = nullptr;
     std::atomic<int32_t> m_awaitedIdSeen{-1}; // the awaited id for the reader's lock-free check
     std::atomic<int32_t> m_budget{0};
+    std::atomic<int32_t> m_renewals{0}; // parts of the awaited id since the wait began
 
     std::atomic<int32_t> m_retry{0};
     std::atomic<bool> m_firstConnect{true};
