@@ -212,6 +212,12 @@ bool TTCPService::WaitPending() const
     return m_waiting;
 }
 
+bool TTCPService::TooManyParts() const
+{
+    std::lock_guard guard(m_waitMutex);
+    return m_tooManyParts;
+}
+
 void TTCPService::DropAnswer()
 {
     if (m_answer) m_answer->Release();
@@ -895,9 +901,19 @@ bool TTCPService::PastWaitHardCap() const
 
 void TTCPService::RenewWait()
 {
-    // Past the cap the time is no longer renewed; the waiter sees the count and gives up.
-    if (m_renewals.fetch_add(1, std::memory_order_relaxed) < kMaxAnswerRenewals)
+    const int32_t renewals = m_renewals.fetch_add(1, std::memory_order_relaxed);
+    if (renewals < kMaxAnswerRenewals) {
         m_budget.store(m_entry->ReadTimeOut / kStepMs);
+        return;
+    }
+    if (renewals > kMaxAnswerRenewals) return; // the wait was ended already
+    {
+        std::lock_guard guard(m_waitMutex);
+        if (!m_waiting) return; // the answer came first
+        m_waiting = false;      // what comes now answers no wait
+        m_tooManyParts = true;
+    }
+    m_events.Set(TLinkEvent::WaitInterrupted);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -989,6 +1005,7 @@ bool TTCPService::SendAndWait(ISocketPacket* request, ISocketPacket* answer)
         std::lock_guard guard(m_waitMutex);
         DropAnswer();
         m_waiting = true;
+        m_tooManyParts = false;
         m_awaitedId = id;
     }
     m_renewals.store(0, std::memory_order_relaxed);
@@ -1008,17 +1025,6 @@ bool TTCPService::SendAndWait(ISocketPacket* request, ISocketPacket* answer)
     if (!Send(request)) return false;
     m_budget.store(m_entry->ReadTimeOut / kStepMs);
     for (;;) {
-        if (m_renewals.load(std::memory_order_relaxed) > kMaxAnswerRenewals) {
-            // Endless parts: the answer never ends, and the thread would wait for ever.
-            const std::string text = Formatted(kTextTooManyParts);
-            SetStatus(text);
-            TraceLinkText(text);
-            if (TSysLog* log = Log())
-                log->ErrorFmt("[%s]:协议号为[%x]的反馈超过%d个分包,停止等待", Name(), unsigned(id),
-                              int(kMaxAnswerRenewals));
-            NotifyState(kLinkAnswerTimedOut, "");
-            return false;
-        }
         if (m_budget.load() < 0) {
             const std::string text = FormatMessageText(MessageText(TMessageTextKey::S_RecvData_TimeOut), Name());
             SetStatus(text);
@@ -1028,6 +1034,17 @@ bool TTCPService::SendAndWait(ISocketPacket* request, ISocketPacket* answer)
         }
         const std::optional<TLinkEvent> event = m_events.WaitAny(
             {TLinkEvent::WaitInterrupted, TLinkEvent::AnswerArrived, TLinkEvent::Disconnected}, kStep);
+        if (TooManyParts()) {
+            // Endless parts: the answer would never end, and this thread would wait for ever.
+            const std::string text = Formatted(kTextTooManyParts);
+            SetStatus(text);
+            TraceLinkText(text);
+            if (TSysLog* log = Log())
+                log->ErrorFmt("[%s]:协议号为[%x]的反馈超过%d个分包,停止等待", Name(), unsigned(id),
+                              int(kMaxAnswerRenewals));
+            NotifyState(kLinkAnswerTimedOut, "");
+            return false;
+        }
         if (event == TLinkEvent::WaitInterrupted) {
             SetStatus(Formatted("手工中断对[<GREEN>%s</C>]的反馈等待"));
             if (DebugSinkEnabled()) TraceLinkText(Formatted("手工中断对[%s]的反馈等待"));

@@ -210,6 +210,7 @@ private:
     void WakeReader();
     void DropAnswer(); // under m_waitMutex
     bool WaitPending() const;
+    bool TooManyParts() const;
 
     ILinkOwner* const m_owner;
     TPacketPool* const m_pool;
@@ -244,8 +245,9 @@ private:
     std::atomic<int32_t> m_headerLength{0};
 
     // The answer wait.
-    mutable std::mutex m_waitMutex; // guards the three below
+    mutable std::mutex m_waitMutex; // guards the four below
     bool m_waiting = false;
+    bool m_tooManyParts = false; // the reader ended the wait at kMaxAnswerRenewals
     uint16_t m_awaitedId = 0;
     TSocketPacket* m_answer = nullptr;
     std::atomic<int32_t> m_awaitedIdSeen{-1}; // the awaited id for the reader's lock-free check
