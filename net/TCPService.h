@@ -2,6 +2,8 @@
 // TLinkThread per host), reconnects, and reads the packets that arrive; modules reach it through
 // ITCP_Service to send, wait for answers and register for protocol ids. The trade link frames
 // packets with the 32-byte header; TMarketService changes only the wire header.
+// TCPService.cpp holds the lifecycle and the providers, TCPServiceReceive.cpp the reading,
+// TCPServiceSend.cpp the sending, the answer wait and the keep-alive walk.
 //
 // Threads: the link thread (reads, connect attempts), the connect threads of an attempt, the
 // keep-alive thread, one dispatch thread per protocol family, and any caller of ITCP_Service.
