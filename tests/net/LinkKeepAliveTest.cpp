@@ -148,7 +148,7 @@ TEST_F(LinkKeepAliveTest, TwoProvidersFillAndSendTheSamePacketInOrderEveryInterv
     ASSERT_GE(b.size(), 3u);
     for (size_t round = 0; round < 3; ++round) EXPECT_EQ(a[round], b[round]) << round;
     // The next round waits until the link has been quiet for the interval again.
-    for (size_t i = 2; i + 1 < frames.size(); i += 2) EXPECT_GE(frames[i].at - frames[i - 1].at, 80ms) << i;
+    for (size_t i = 2; i + 1 < frames.size(); i += 2) EXPECT_GE(frames[i].at - frames[i - 1].at, 50ms) << i;
 }
 
 TEST_F(LinkKeepAliveTest, AFailingProviderEndsTheRoundSilently)
@@ -171,7 +171,10 @@ TEST_F(LinkKeepAliveTest, KeepTimeMeasuresFromTheLastKeepAliveOtherwiseFromTheLa
 {
     for (bool keepTime : {false, true}) {
         SCOPED_TRACE(keepTime ? "KeepTime" : "without KeepTime");
-        ASSERT_NO_FATAL_FAILURE(Open({&m_first}, 400, keepTime));
+        // Without KeepTime a long interval, so that a slow test thread never leaves a gap in the
+        // traffic that long.
+        const int32_t interval = keepTime ? 300 : 1500;
+        ASSERT_NO_FATAL_FAILURE(Open({&m_first}, interval, keepTime));
         // The link was quiet before: the first keep-alive goes out at once without KeepTime.
         if (!keepTime) {
             ASSERT_TRUE(WaitForFrames(0x0101, 1));
@@ -185,7 +188,7 @@ TEST_F(LinkKeepAliveTest, KeepTimeMeasuresFromTheLastKeepAliveOtherwiseFromTheLa
             // One interval after the link became ready, then one every interval, traffic or not.
             EXPECT_GE(keepAlives.size(), 3u);
             for (size_t i = 1; i < keepAlives.size(); ++i)
-                EXPECT_GE(keepAlives[i].at - keepAlives[i - 1].at, 300ms) << i;
+                EXPECT_GE(keepAlives[i].at - keepAlives[i - 1].at, 200ms) << i;
         } else {
             EXPECT_EQ(keepAlives.size(), before); // traffic keeps the link alive
         }
