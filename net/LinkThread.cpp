@@ -1,6 +1,6 @@
 #include "net/LinkThread.h"
 
-#include "net/NetworkService.h"
+#include "net/HostAddress.h"
 #include "net/ProxyClient.h"
 #include "startup/DebugSink.h"
 #include "startup/TickClock.h"
@@ -10,20 +10,6 @@
 #include <chrono>
 
 namespace tradeshell {
-
-namespace {
-
-constexpr int32_t kUrlDefaultPort = 8095;
-
-std::string Trimmed(const char* text)
-{
-    std::string_view s = text ? text : "";
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-    return std::string(s);
-}
-
-} // namespace
 
 TLinkThread::TLinkThread(const TServerItem& entry, int32_t hostIndex, int32_t ordinal, TRaceCounters counters,
                          std::string programDir)
@@ -35,18 +21,6 @@ TLinkThread::TLinkThread(const TServerItem& entry, int32_t hostIndex, int32_t or
 TLinkThread::~TLinkThread()
 {
     Finish(false);
-}
-
-void TLinkThread::Address(const THostItem& host, std::string& name, int32_t& port)
-{
-    const std::string url = Trimmed(host.URL);
-    if (url.empty()) {
-        name = host.IP ? host.IP : "";
-        port = host.Port;
-        return;
-    }
-    name = HostFromUrl(url);
-    if (!PortFromUrl(url, port)) port = kUrlDefaultPort;
 }
 
 std::string TLinkThread::ErrorText() const
@@ -79,7 +53,7 @@ void TLinkThread::Execute()
         if (finished) throw ESocketError(TSocketErrorKind::Closed, "Connection closed");
         std::string name;
         int32_t port = 0;
-        Address(m_host, name, port);
+        HostAddress(m_host, name, port);
         connection->Connect(name, port, m_host.ConnectTimeOut);
     } catch (const ESocketError& e) {
         error = e.Kind() == TSocketErrorKind::ConnectTimeout ? kTextTimedOut : kTextNoConnection;

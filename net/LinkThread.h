@@ -3,7 +3,7 @@
 // chose and ends every other one.
 #pragma once
 
-#include "net/TCPService.h"
+#include "net/WorkerThread.h"
 
 #include <tradeshell/records.h>
 
@@ -52,10 +52,6 @@ public:
     // Ends the race for this link and waits for its thread. The chosen link hands its connection
     // over; any other closes it, which also cuts short a connect still in progress.
     std::shared_ptr<TProxyTCPClient> Finish(bool chosen);
-
-    // The host name and port the link connects to: from the URL when it is given, otherwise IP
-    // and Port. A URL names port 8095 when it names none.
-    static void Address(const THostItem& host, std::string& name, int32_t& port);
 
 protected:
     void Execute() override;

@@ -1,5 +1,6 @@
 #include "NetworkService.h"
 
+#include "net/HostAddress.h"
 #include "net/LinkThread.h"
 #include "net/MarketService.h"
 #include "net/TCPService.h"
@@ -28,19 +29,6 @@
 namespace tradeshell {
 
 namespace {
-
-constexpr int32_t kUrlPortFallback = 8095;
-
-// The text between "//" and the next "/" of a URL; false when the URL has no "/".
-bool UrlAuthority(std::string_view url, std::string_view& authority)
-{
-    size_t slash = url.find('/');
-    if (slash == std::string_view::npos) return false;
-    size_t begin = std::min(slash + 2, url.size());
-    authority = url.substr(begin);
-    authority = authority.substr(0, authority.find('/'));
-    return true;
-}
 
 int32_t ReadInt(const pugi::xml_node& node, const char* name, int32_t defaultValue)
 {
@@ -194,23 +182,6 @@ void ReadHost(const pugi::xml_node& node, int32_t entryPort, TServerEntry& entry
 }
 
 } // namespace
-
-bool PortFromUrl(std::string_view url, int32_t& port)
-{
-    std::string_view authority;
-    if (!UrlAuthority(url, authority)) return false;
-    size_t colon = authority.find(':');
-    if (colon == std::string_view::npos) return false;
-    port = ParseInt32(authority.substr(colon + 1), TIntegerTrim::Controls).value_or(kUrlPortFallback);
-    return true;
-}
-
-std::string HostFromUrl(std::string_view url)
-{
-    std::string_view authority;
-    if (!UrlAuthority(url, authority)) return {};
-    return std::string(TrimControls(authority.substr(0, authority.find(':'))));
-}
 
 // ---------------------------------------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "messages/Mailbox.h"
+#include "net/LinkOwner.h"
 #include "startup/Lock.h"
 
 #include <tradeshell/records.h>
@@ -14,7 +15,6 @@
 #include <deque>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace tradeshell {
@@ -24,12 +24,6 @@ class TPacketPool;
 class TSysLog;
 class TSystemConfigHolder;
 class TTCPService;
-
-// The port a host URL ("scheme://host:port/path") names. False when it names none (no "/", or no
-// ":" after the host name); a port text that is not a number gives 8095.
-bool PortFromUrl(std::string_view url, int32_t& port);
-// The host name of such a URL: the text before the ":", trimmed; empty without a "/".
-std::string HostFromUrl(std::string_view url);
 
 class TServerEntry {
 public:
@@ -54,7 +48,7 @@ private:
     std::deque<std::string> m_texts; // a deque never moves its elements
 };
 
-class TNetworkService {
+class TNetworkService final : public ILinkOwner {
 public:
     explicit TNetworkService(TPacketPool* pool); // pool is not owned
     // Stops every link, then frees the entries.
@@ -71,13 +65,13 @@ public:
     // Where links report activity (0x500) and status-bar requests (0x600); 0 for nowhere. Any
     // thread.
     void SetMainWindow(TMailHandle window) { m_mainWindow.store(window); }
-    TMailHandle MainWindow() const { return m_mainWindow.load(); }
+    TMailHandle MainWindow() const override { return m_mainWindow.load(); }
 
     // The configuration links read (DefaultWay, KeepTime, the program folder for Proxy.ini, the
     // error texts and word replacement of their status texts); not owned. Set it before the
     // first GetLink: a link reads KeepTime once, when it is created.
     void SetConfig(TSystemConfigHolder* config) { m_config.store(config); }
-    TSystemConfigHolder* Config() const { return m_config.load(); }
+    TSystemConfigHolder* Config() const override { return m_config.load(); }
 
     // Reads Network.xml: appends one entry per child element of the root, adds new ways to the
     // configuration's way list and publishes each entry that has hosts in the store under its Kind.

@@ -88,6 +88,8 @@ public:
 
     // Packets enqueued and not yet dispatched.
     size_t QueuedCount() const { return m_pendingCount.load(std::memory_order_acquire); }
+    // Their body bytes.
+    size_t QueuedBytes() const { return m_pendingBytes.load(std::memory_order_acquire); }
     // True from the Enqueue that reached a high-water mark until the backlog fell below both
     // low-water marks; it turns false before the drained handler runs, so a link that waits for
     // it to turn false (checked under the lock its drained handler takes) misses no wake-up.

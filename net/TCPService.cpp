@@ -5,49 +5,36 @@
 #include "modules/calls/ModuleCall.h"
 #include "net/LinkThread.h"
 #include "net/LinkTrace.h"
-#include "net/NetworkService.h"
 #include "net/PacketHandler.h"
 #include "net/PacketPool.h"
+#include "net/ProviderWalk.h"
 #include "net/ProxyClient.h"
 #include "net/SocketPacket.h"
+#include "net/TCPServiceShared.h"
 #include "startup/DebugSink.h"
 #include "startup/SysLog.h"
 #include "startup/SystemConfig.h"
 #include "startup/TickClock.h"
 #include "text/Ascii.h"
-#include "text/Encoding.h"
 #include "text/Format.h"
 
 #include <tradeshell/helpers.h>
 
-#include <pthread.h>
-
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
-#include <random>
 
 namespace tradeshell {
 
+using namespace link;
+
 namespace {
 
-constexpr auto kStep = std::chrono::milliseconds(50);
-constexpr int32_t kStepMs = 50;
-// Reads ahead this much; a body at least kDirectRead long goes straight into its packet.
+// Reads ahead this much (see TCPServiceReceive.cpp).
 constexpr size_t kReadBufferSize = 256 * 1024;
-constexpr size_t kDirectRead = 4096;
-// Packets of one read delivered at once: with the dispatch queue's hand-over batch, a queue over
-// its high-water mark stops the reader within this many packets.
-constexpr size_t kCollectMax = 1024;
 // Main-window status text as an error.
 constexpr intptr_t kStatusError = 1;
 
-std::atomic_ref<int32_t> Counter(int32_t& field) { return std::atomic_ref<int32_t>(field); }
-std::atomic_ref<uint32_t> Tick(uint32_t& field) { return std::atomic_ref<uint32_t>(field); }
 std::atomic_ref<bool> Flag(bool& field) { return std::atomic_ref<bool>(field); }
-
-size_t EventIndex(TLinkEvent event) { return size_t(event); }
 
 // Socket failures after which the link gives the connection up.
 bool IsConnectionError(TSocketErrorKind kind)
@@ -62,145 +49,7 @@ bool IsConnectionError(TSocketErrorKind kind)
     }
 }
 
-uint16_t HeaderWord(const uint8_t* header, int offset)
-{
-    uint16_t value;
-    std::memcpy(&value, header + offset, 2);
-    return value;
-}
-
-TSocketPacket* ShellPacket(ISocketPacket* packet) { return TSocketPacket::FromInterface(packet); }
-
-std::vector<TRaceHostRecord> RaceRecords(const std::vector<std::unique_ptr<TLinkThread>>& links,
-                                         const TLinkThread* chosen, uint32_t raceMs)
-{
-    std::vector<TRaceHostRecord> records;
-    for (const std::unique_ptr<TLinkThread>& link : links) {
-        TRaceHostRecord record;
-        record.HostIndex = link->HostIndex();
-        record.Connected = link->IsConnected();
-        record.Chosen = link.get() == chosen;
-        record.Error = link->ErrorText();
-        record.Cause = link->CauseText();
-        record.Finished = record.Connected || !record.Error.empty();
-        record.Milliseconds = record.Finished ? link->ConnectDuration() : raceMs;
-        records.push_back(std::move(record));
-    }
-    return records;
-}
-
 } // namespace
-
-// ---------------------------------------------------------------------------------------------
-
-TWorkerThread::TWorkerThread(std::string name) : m_name(std::move(name)) {}
-
-TWorkerThread::~TWorkerThread()
-{
-    Terminate();
-    WaitFor();
-}
-
-void TWorkerThread::Start()
-{
-    if (m_thread.joinable() || m_joined) return;
-    m_thread = std::thread([this] {
-        SetCurrentThreadName(m_name);
-        Execute();
-    });
-}
-
-void TWorkerThread::Terminate()
-{
-    m_terminated.store(true, std::memory_order_release);
-    OnTerminate();
-}
-
-void TWorkerThread::WaitFor()
-{
-    std::lock_guard guard(m_joinMutex);
-    if (!m_thread.joinable() || m_thread.get_id() == std::this_thread::get_id()) return;
-    m_thread.join();
-    m_joined = true;
-}
-
-void TWorkerThread::SetCurrentThreadName(std::string_view name)
-{
-    size_t length = std::min<size_t>(name.size(), 15);
-    // Never cut a UTF-8 character in two.
-    while (length > 0 && length < name.size() && (static_cast<unsigned char>(name[length]) & 0xC0) == 0x80)
-        --length;
-    std::string text(name.substr(0, length));
-    pthread_setname_np(pthread_self(), text.c_str());
-}
-
-// ---------------------------------------------------------------------------------------------
-
-void TLinkEvents::Set(TLinkEvent event)
-{
-    std::lock_guard guard(m_mutex);
-    m_set[EventIndex(event)] = true;
-    m_changed.notify_all();
-}
-
-void TLinkEvents::Reset(TLinkEvent event)
-{
-    std::lock_guard guard(m_mutex);
-    m_set[EventIndex(event)] = false;
-}
-
-std::optional<TLinkEvent> TLinkEvents::Take(std::initializer_list<TLinkEvent> events)
-{
-    for (TLinkEvent event : events) {
-        if (m_set[EventIndex(event)]) {
-            m_set[EventIndex(event)] = false;
-            return event;
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<TLinkEvent> TLinkEvents::WaitAny(std::initializer_list<TLinkEvent> events,
-                                               std::chrono::milliseconds timeout)
-{
-    std::unique_lock guard(m_mutex);
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        if (std::optional<TLinkEvent> event = Take(events)) return event;
-        if (m_closed) return std::nullopt;
-        if (m_changed.wait_until(guard, deadline) == std::cv_status::timeout) return Take(events);
-    }
-}
-
-std::optional<TLinkEvent> TLinkEvents::WaitAny(std::initializer_list<TLinkEvent> events)
-{
-    std::unique_lock guard(m_mutex);
-    for (;;) {
-        if (std::optional<TLinkEvent> event = Take(events)) return event;
-        if (m_closed) return std::nullopt;
-        m_changed.wait(guard);
-    }
-}
-
-bool TLinkEvents::Sleep(std::chrono::milliseconds duration)
-{
-    std::unique_lock guard(m_mutex);
-    m_changed.wait_for(guard, duration, [this] { return m_closed; });
-    return !m_closed;
-}
-
-void TLinkEvents::Close()
-{
-    std::lock_guard guard(m_mutex);
-    m_closed = true;
-    m_changed.notify_all();
-}
-
-bool TLinkEvents::Closed() const
-{
-    std::lock_guard guard(m_mutex);
-    return m_closed;
-}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -210,9 +59,10 @@ struct TTCPService::TActivitySignals {
     std::atomic<bool> pending[3] = {false, false, false};
 };
 
-TTCPService::TTCPService(TNetworkService* network, TPacketPool* pool, TServerItem* entry, TSysLog* log)
-    : TInterfaceThread<ITCP_Service>("link " + std::string(entry->Kind ? entry->Kind : "")), m_network(network),
-      m_pool(pool), m_entry(entry), m_log(log), m_readBuffer(kReadBufferSize),
+TTCPService::TTCPService(ILinkOwner* owner, TPacketPool* pool, TServerItem* entry, TSysLog* log)
+    : TInterfaceThread<ITCP_Service>("link " + std::string(entry->Kind ? entry->Kind : "")), m_owner(owner),
+      m_pool(pool), m_entry(entry), m_log(log),
+      m_buffers(*entry, [this](uint16_t id) { return AskRecordSize(id, true); }), m_readBuffer(kReadBufferSize),
       m_activity(std::make_shared<TActivitySignals>())
 {
     m_collected.reserve(kCollectMax);
@@ -231,7 +81,7 @@ TTCPService::~TTCPService()
 void TTCPService::StartThreads()
 {
     if (m_onLine) return;
-    TSystemConfigHolder* config = m_network ? m_network->Config() : nullptr;
+    TSystemConfigHolder* config = m_owner ? m_owner->Config() : nullptr;
     const bool keepTime = config && config->ReadFlag("KeepTime", false);
     m_onLine = std::make_unique<TOnLineThread>(this, keepTime,
                                                "alive " + std::string(m_entry->Kind ? m_entry->Kind : ""));
@@ -256,9 +106,7 @@ void TTCPService::Stop()
 
     {
         std::lock_guard guard(m_bufferLock);
-        for (TMultiPacketBuffer& buffer : m_buffers)
-            if (buffer.joined) buffer.joined->Recycle();
-        m_buffers.clear();
+        m_buffers.Clear();
     }
     {
         std::lock_guard guard(m_waitMutex);
@@ -309,7 +157,7 @@ std::string TTCPService::StatusText() const
 std::string TTCPService::LastErrorText() const
 {
     std::string text = StatusText();
-    if (TSystemConfigHolder* config = m_network ? m_network->Config() : nullptr) {
+    if (TSystemConfigHolder* config = m_owner ? m_owner->Config() : nullptr) {
         text = config->ErrorTexts().ErrorText(text);
         text = config->WordReplace().Translate(text);
     }
@@ -349,6 +197,12 @@ bool TTCPService::WaitPending() const
     return m_waiting;
 }
 
+bool TTCPService::TooManyParts() const
+{
+    std::lock_guard guard(m_waitMutex);
+    return m_tooManyParts;
+}
+
 void TTCPService::DropAnswer()
 {
     if (m_answer) m_answer->Release();
@@ -368,11 +222,20 @@ bool TTCPService::ReadingHeldBack() const
                        [](TPacketHandler* handler) { return handler->AboveHighWater(); });
 }
 
+size_t TTCPService::QueuedBytes()
+{
+    std::lock_guard guard(m_dispatchLock);
+    size_t bytes = 0;
+    for (const std::unique_ptr<TPacketHandler>& handler : m_handlers)
+        bytes += handler->QueuedBytes() + handler->QueuedCount() * kQueuedPacketCharge;
+    return bytes;
+}
+
 void TTCPService::PostActivity(int event)
 {
     if (!m_entry->ShowTray) return;
     TMailbox* mailbox = Mailbox();
-    const TMailHandle window = m_network ? m_network->MainWindow() : 0;
+    const TMailHandle window = m_owner ? m_owner->MainWindow() : 0;
     if (!mailbox || window == 0) return;
     // Asked per packet: while a message is on its way, a plain load is all it costs.
     std::atomic<bool>& pending = m_activity->pending[event];
@@ -388,7 +251,7 @@ void TTCPService::PostActivity(int event)
 void TTCPService::RequestStatusBarError(const std::string& text)
 {
     TMailbox* mailbox = Mailbox();
-    const TMailHandle window = m_network ? m_network->MainWindow() : 0;
+    const TMailHandle window = m_owner ? m_owner->MainWindow() : 0;
     if (!mailbox || window == 0) return;
     // As every text to the main window: wParam is the address of a pointer to the text.
     mailbox->PostTask([window, text] {
@@ -461,36 +324,35 @@ void TTCPService::NotifyState(uint8_t state, const char* text)
 {
     const char* safeText = text ? text : "";
     std::lock_guard guard(m_providerLock);
-    // By index: a provider may add or remove providers from inside its call.
-    for (size_t i = 0; i < m_providers.size(); ++i) {
-        IInterface* provider = m_providers[i];
-        ModuleCall(
-            [&] {
-                if (ITCP_StateNotify* notify = QueryAs<ITCP_StateNotify>(provider)) notify->StateChanged(state, safeText);
-            },
-            [&](const TModuleFailure& failure) { LogFailure("NotifyState", failure); });
-    }
+    AskProviders<ITCP_StateNotify>(
+        m_providers,
+        [&](ITCP_StateNotify& notify) {
+            notify.StateChanged(state, safeText);
+            return true;
+        },
+        [&](const TModuleFailure& failure) {
+            LogFailure("NotifyState", failure);
+            return true;
+        });
 }
 
 int32_t TTCPService::AskRecordSize(uint16_t id, bool throwOnFailure)
 {
     std::lock_guard guard(m_providerLock);
-    for (size_t i = 0; i < m_providers.size(); ++i) {
-        IInterface* provider = m_providers[i];
-        int32_t size = -1;
-        TModuleFailure failure;
-        if (!ModuleCall(
-                [&] {
-                    if (ITCP_PacketSize* sizes = QueryAs<ITCP_PacketSize>(provider)) size = sizes->RecordSize(id);
-                },
-                failure)) {
+    int32_t size = -1;
+    AskProviders<ITCP_PacketSize>(
+        m_providers,
+        [&](ITCP_PacketSize& sizes) {
+            size = sizes.RecordSize(id);
+            return size == -1;
+        },
+        [&](const TModuleFailure& failure) {
             if (throwOnFailure) throw EShellError(failure.message);
             LogFailure("GetRecordSize", failure);
-            continue;
-        }
-        if (size != -1) return size;
-    }
-    return -1;
+            size = -1;
+            return true;
+        });
+    return size;
 }
 
 int32_t TTCPService::GetRecordSize(uint16_t id)
@@ -502,24 +364,25 @@ bool TTCPService::EnsureHeaderLength()
 {
     if (m_headerLength.load() > 0) return true;
     std::lock_guard guard(m_providerLock);
-    for (size_t i = 0; i < m_providers.size(); ++i) {
-        IInterface* provider = m_providers[i];
-        int32_t length = 0;
-        TModuleFailure failure;
-        if (!ModuleCall(
-                [&] {
-                    if (ITCP_PacketSize* sizes = QueryAs<ITCP_PacketSize>(provider)) length = sizes->HeaderSize();
-                },
-                failure)) {
+    int32_t length = 0;
+    bool failed = false;
+    AskProviders<ITCP_PacketSize>(
+        m_providers,
+        [&](ITCP_PacketSize& sizes) {
+            length = sizes.HeaderSize();
+            // The receive buffer and the packet's header area hold 32 bytes.
+            return length <= 0 || length > kPacketHeaderSize;
+        },
+        [&](const TModuleFailure& failure) {
             SetStatus(failure.message);
             LogFailure("Connect", failure);
+            failed = true;
             return false;
-        }
-        // The receive buffer and the packet's header area hold 32 bytes.
-        if (length > 0 && length <= kPacketHeaderSize) {
-            m_headerLength.store(length);
-            return true;
-        }
+        });
+    if (failed) return false;
+    if (length > 0 && length <= kPacketHeaderSize) {
+        m_headerLength.store(length);
+        return true;
     }
     SetStatus(Formatted(kTextNoPacketSize));
     return false;
@@ -685,44 +548,11 @@ void TTCPService::RunConnectAttempt()
         return;
     }
 
-    Counter(m_entry->ConnectedLinks).store(0);
-    Counter(m_entry->FailedLinks).store(0);
-
-    TSystemConfigHolder* config = m_network ? m_network->Config() : nullptr;
+    TSystemConfigHolder* config = m_owner ? m_owner->Config() : nullptr;
     const std::string defaultWay(config ? TrimControls(config->Record().DefaultWay ? config->Record().DefaultWay : "") : "");
-    const std::string programDir = config ? config->ProgramDir() : std::string();
-    const TRaceCounters counters{&m_entry->ConnectedLinks, &m_entry->FailedLinks, &m_entry->LastConnectedLink};
-    std::vector<std::unique_ptr<TLinkThread>> links;
-    for (int32_t i = 0; i < m_entry->HostCount; ++i) {
-        const THostItem& host = m_entry->Hosts[i];
-        if (!defaultWay.empty() && !EqualsNoCaseAscii(TrimControls(host.WAY ? host.WAY : ""), defaultWay)) continue;
-        if (!host.IP || host.IP[0] == '\0') continue;
-        links.push_back(std::make_unique<TLinkThread>(*m_entry, i, int32_t(links.size()), counters, programDir));
-        links.back()->Start();
-    }
-
+    TConnectRace race(*m_entry, defaultWay, config ? config->ProgramDir() : std::string());
     SetStatus(Formatted("连接[<RED>%s</C>]超时"));
-    const uint32_t start = GetTickCount();
-    std::optional<uint32_t> firstSuccess;
-    TLinkThread* chosen = nullptr;
-    // The links get one poll interval before the first look, so that without RandomMode the host
-    // that connected last before that look is the one taken.
-    for (;;) {
-        if (Terminated() || Counter(m_entry->FailedLinks).load() == m_entry->HostCount ||
-            TicksBetween(start, GetTickCount()) >= uint32_t(std::max(m_entry->ConnectTimeOut, 0)))
-            break;
-        if (!m_events.Sleep(kStep)) break;
-        const int32_t connected = Counter(m_entry->ConnectedLinks).load();
-        const int32_t failed = Counter(m_entry->FailedLinks).load();
-        if (connected > 0) {
-            if (!firstSuccess) firstSuccess = GetTickCount();
-            if (!m_entry->RandomMode ||
-                TicksBetween(*firstSuccess, GetTickCount()) >= uint32_t(std::max(m_entry->RandomTimeOut, 0)) ||
-                connected + failed == m_entry->HostCount)
-                chosen = ChooseLink(links, connected);
-            if (chosen) break;
-        }
-    }
+    TLinkThread* chosen = race.Run(m_events, *this);
 
     Flag(m_entry->Connected).store(chosen != nullptr);
     std::shared_ptr<TProxyTCPClient> connection = chosen ? chosen->Finish(true) : nullptr;
@@ -754,13 +584,14 @@ void TTCPService::RunConnectAttempt()
         std::lock_guard guard(m_raceMutex);
         observer = m_raceObserver;
     }
-    std::vector<TRaceHostRecord> race;
-    if (observer) race = RaceRecords(links, chosen, TicksBetween(start, GetTickCount()));
-    ReleaseLinks(links, chosen);
+    std::vector<TRaceHostRecord> records;
+    if (observer) records = race.Records();
+    // The last link in list order that reports an error names the failure.
+    if (std::string error = race.Release(); !error.empty()) SetStatus(std::move(error));
     if (!limitReached) PostActivity(0);
     if (observer) {
         try {
-            observer(race);
+            observer(records);
         } catch (...) {
             // A diagnostic never changes what the link does.
         }
@@ -773,607 +604,30 @@ void TTCPService::SetRaceObserver(TRaceObserver observer)
     m_raceObserver = std::move(observer);
 }
 
-TLinkThread* TTCPService::ChooseLink(const std::vector<std::unique_ptr<TLinkThread>>& links, int32_t connected)
-{
-    auto byOrdinal = [&links](int32_t ordinal) -> TLinkThread* {
-        if (ordinal < 0 || size_t(ordinal) >= links.size()) return nullptr;
-        TLinkThread* link = links[size_t(ordinal)].get();
-        return link->IsConnected() ? link : nullptr;
-    };
-    const int32_t last = Counter(m_entry->LastConnectedLink).load();
-    if (!m_entry->RandomMode || connected == 1) return byOrdinal(last);
-    static thread_local std::mt19937 random{std::random_device{}()};
-    int32_t r = std::uniform_int_distribution<int32_t>(0, connected - 1)(random);
-    for (const std::unique_ptr<TLinkThread>& link : links) {
-        if (!link->IsConnected()) continue;
-        if (r == 0) return link.get();
-        --r;
-    }
-    return nullptr;
-}
-
-void TTCPService::ReleaseLinks(std::vector<std::unique_ptr<TLinkThread>>& links, TLinkThread* chosen)
-{
-    if (!chosen) {
-        // The last link in list order that reports an error names the failure.
-        for (const std::unique_ptr<TLinkThread>& link : links)
-            if (std::string error = link->ErrorText(); !error.empty()) SetStatus(std::move(error));
-    }
-    for (const std::unique_ptr<TLinkThread>& link : links)
-        if (link.get() != chosen) link->Finish(false);
-    links.clear();
-}
-
 void TTCPService::SendLoginPackets()
 {
     std::lock_guard guard(m_providerLock);
-    for (size_t i = 0; i < m_providers.size(); ++i) {
-        IInterface* provider = m_providers[i];
-        ITCP_LoginPacket* login = nullptr;
-        if (!ModuleCall([&] { login = QueryAs<ITCP_LoginPacket>(provider); },
-                        [&](const TModuleFailure& failure) { LogFailure("LoginPacket", failure); }) ||
-            !login)
-            continue;
-        TSocketPacket* packet = m_pool->GetPacket(0);
-        bool built = false;
-        if (ModuleCall([&] { built = login->BuildLoginPacket(packet); },
-                       [&](const TModuleFailure& failure) { LogFailure("LoginPacket", failure); }) &&
-            built) {
-            m_retry.store(0);
-            SendPacket(packet, true);
-        }
-        packet->Release();
-    }
-}
-
-// ---------------------------------------------------------------------------------------------
-// Receiving
-
-void TTCPService::ReadBytesSlow(TProxyTCPClient& connection, void* buffer, size_t size)
-{
-    auto* out = static_cast<uint8_t*>(buffer);
-    while (size > 0) {
-        if (m_readBegin == m_readEnd) {
-            if (size >= kDirectRead) {
-                const size_t n = connection.ReadSome(out, size);
-                m_readTick = GetTickCount();
-                out += n;
-                size -= n;
-                continue;
-            }
-            m_readBegin = 0;
-            m_readEnd = connection.ReadSome(m_readBuffer.data(), m_readBuffer.size());
-            m_readTick = GetTickCount();
-        }
-        const size_t n = std::min(size, m_readEnd - m_readBegin);
-        std::memcpy(out, m_readBuffer.data() + m_readBegin, n);
-        m_readBegin += n;
-        out += n;
-        size -= n;
-    }
-}
-
-void TTCPService::NoteReceived()
-{
-    // The bytes arrived with the read that fetched them; one clock reading serves all its packets.
-    Tick(m_entry->LastRecvTick).store(m_readTick);
-    PostActivity(2);
-}
-
-TSocketPacket* TTCPService::ReadPacket(TProxyTCPClient& connection)
-{
-    uint8_t header[kPacketHeaderSize] = {};
-    const size_t length = size_t(std::clamp(m_headerLength.load(), 1, kPacketHeaderSize));
-    ReadBytes(connection, header, length);
-    NoteReceived();
-    std::swap(header[0], header[1]); // the wire's big-endian DataSize in the machine's order
-    const uint16_t bodySize = HeaderWord(header, kHdrDataSize);
-    TSocketPacket* packet = m_pool->GetPacketToFill(bodySize, m_readTick);
-    std::memcpy(packet->HeaderData(), header, length);
-    try {
-        ReadBytes(connection, packet->BodyData(), bodySize);
-    } catch (...) {
-        packet->Release();
-        throw;
-    }
-    TracePacketHeader(kTraceTradeRead, *m_entry, packet->HeaderData());
-    return packet;
-}
-
-size_t TTCPService::CompleteWireSize(const uint8_t* data, size_t available) const
-{
-    const size_t length = size_t(std::clamp(m_headerLength.load(), 1, kPacketHeaderSize));
-    if (available < length) return 0;
-    // DataSize is big-endian in the first two bytes; a one-byte header carries only the high byte.
-    const size_t total = length + (size_t(data[0]) << 8 | (length >= 2 ? data[1] : 0));
-    return available >= total ? total : 0;
-}
-
-bool TTCPService::PacketBuffered() const
-{
-    return m_readEnd > m_readBegin &&
-           CompleteWireSize(m_readBuffer.data() + m_readBegin, m_readEnd - m_readBegin) != 0;
-}
-
-void TTCPService::ReceiveOne(TProxyTCPClient& connection)
-{
-    WaitWhileHeldBack();
-    if (Terminated() || !connection.IsConnected()) return;
-    // The packets already whole in the read buffer go through one after the other, and are
-    // delivered together; a hold-back, a disconnect or the end of the link ends the run.
-    const uint64_t disconnects = m_disconnects.load(std::memory_order_acquire);
-    m_holdBackRaised.store(false, std::memory_order_relaxed);
-    m_collecting = true;
-    try {
-        // Once for the run rather than once per packet, also across the run's first read: the only
-        // other user, Stop, takes it after this thread has ended.
-        std::lock_guard buffers(m_bufferLock);
-        do {
-            ProcessReceived(ReadPacket(connection));
-            if (m_collected.size() >= kCollectMax) FlushCollected();
-        } while (!m_holdBackRaised.load(std::memory_order_acquire) && !Terminated() &&
-                 m_disconnects.load(std::memory_order_acquire) == disconnects && PacketBuffered());
-    } catch (...) {
-        m_collecting = false;
-        FlushCollected();
-        throw;
-    }
-    m_collecting = false;
-    FlushCollected();
-}
-
-void TTCPService::FlushCollected()
-{
-    if (m_collected.empty()) return;
-    DeliverAll(m_collected.data(), m_collected.size());
-    m_collected.clear();
-}
-
-void TTCPService::ProcessReceived(TSocketPacket* packet)
-{
-    const uint16_t id = packet->ProtocolID();
-    // Every part of the awaited answer renews the time the waiter allows.
-    if (m_awaitedIdSeen.load() == int32_t(id)) m_budget.store(m_entry->ReadTimeOut / kStepMs);
-
-    bool passed = true;
-    if (m_filterCount.load(std::memory_order_acquire) > 0) {
-        std::lock_guard guard(m_providerLock);
-        for (size_t i = 0; i < m_providers.size() && passed; ++i) {
-            IInterface* provider = m_providers[i];
-            TModuleFailure failure;
-            if (!ModuleCall(
-                    [&] {
-                        if (ITCP_PacketFilter* filter = QueryAs<ITCP_PacketFilter>(provider))
-                            passed = filter->FilterIncoming(packet);
-                    },
-                    failure)) {
-                packet->Release();
-                HandleReadFailure(failure.Text(), false);
-                return;
-            }
-        }
-    }
-    if (!passed) {
-        packet->Release();
-        return;
-    }
-    TracePacketBody(*m_entry, *packet);
-    AddToBuffers(packet);
-}
-
-void TTCPService::AddToBuffers(TSocketPacket* packet)
-{
-    // Whoever ends up holding the packet's reference: the caller's packet until a buffer keeps
-    // it, it is handed on, or it is released.
-    TSocketPacket* owned = packet;
-    TSocketPacket* deliver = nullptr;
-    try {
-        const uint32_t now = m_readTick;
-        const bool expire = m_expireJoins.load(std::memory_order_relaxed) && m_expireJoins.exchange(false);
-        const uint32_t timeout = uint32_t(std::max(m_entry->RecvMultiPacketTimeOut, 0));
-        for (TMultiPacketBuffer& buffer : m_buffers) {
-            const bool stale = expire || buffer.expired || TicksBetween(buffer.lastArrival, now) > timeout;
-            buffer.expired = false;
-            if (!stale) continue;
-            if (buffer.joined) {
-                if (TSysLog* log = Log())
-                    log->ErrorFmt("[%s]:协议号为[%x]的包接收超时,系统强制回收", Name(), unsigned(buffer.protocolId));
-                buffer.joined->Recycle();
-                buffer.joined = nullptr;
-                buffer.active = false;
-            }
-            buffer.discarding = false;
-        }
-
-        const uint16_t id = packet->ProtocolID();
-        const uint8_t more = packet->HeaderData()[kHdrMoreFollows];
-        auto cutToRecords = [packet](int32_t recordSize) {
-            if (recordSize > 0) packet->SetSize(packet->BodySize() / recordSize * recordSize);
-        };
-        auto found = std::find_if(m_buffers.begin(), m_buffers.end(),
-                                  [id](const TMultiPacketBuffer& b) { return b.protocolId == id; });
-        if (found == m_buffers.end()) {
-            if (more == 'N') {
-                deliver = packet;
-            } else if (more == 'Y') {
-                const int32_t recordSize = AskRecordSize(id, true);
-                if (recordSize < 0) {
-                    deliver = packet;
-                } else {
-                    cutToRecords(recordSize);
-                    m_buffers.push_back({id, recordSize, packet, true, now, false, false});
-                }
-            } else {
-                packet->Release();
-            }
-            owned = nullptr;
-        } else {
-            TMultiPacketBuffer& buffer = *found;
-            buffer.lastArrival = now;
-            if (buffer.discarding) {
-                // The rest of an answer that outgrew the cap.
-                if (more == 'N') buffer.discarding = false;
-                owned = nullptr;
-                packet->Release();
-            } else if (buffer.joined) {
-                cutToRecords(buffer.recordSize);
-                TSocketPacket* joined = buffer.joined;
-                const int64_t oldSize = joined->BodySize();
-                const int64_t addSize = packet->BodySize();
-                if (oldSize + addSize > kMaxJoinedBody) {
-                    if (TSysLog* log = Log())
-                        log->ErrorFmt("[%s]:协议号为[%x]的包超过%d字节,系统强制回收", Name(), unsigned(id),
-                                      int(kMaxJoinedBody));
-                    buffer.joined = nullptr;
-                    buffer.active = false;
-                    buffer.discarding = more != 'N';
-                    joined->Recycle();
-                } else {
-                    joined->SetSize(oldSize + addSize);
-                    if (joined->BodySize() != oldSize + addSize) throw std::bad_alloc();
-                    if (addSize > 0) std::memcpy(joined->BodyPtr() + oldSize, packet->BodyPtr(), size_t(addSize));
-                    if (more == 'N') {
-                        deliver = joined;
-                        buffer.joined = nullptr;
-                        buffer.active = false;
-                    }
-                }
-                owned = nullptr;
-                packet->Release();
-            } else {
-                cutToRecords(buffer.recordSize);
-                if (more == 'N') {
-                    deliver = packet;
-                } else {
-                    buffer.joined = packet;
-                    buffer.active = true;
-                }
-                owned = nullptr;
-            }
-        }
-    } catch (const std::exception& e) {
-        if (TSysLog* log = Log()) log->ErrorFmt("[%s].AddPacketToBuffer:%s", Name(), e.what());
-        SetStatus(e.what());
-        if (owned) owned->Release();
-        return;
-    }
-    if (!deliver) return;
-    // Room for kCollectMax was reserved, and ReceiveOne flushes at that mark.
-    if (m_collecting && m_collected.size() < m_collected.capacity())
-        m_collected.push_back(deliver);
-    else
-        Deliver(deliver);
-}
-
-void TTCPService::DeliverAll(TSocketPacket* const* packets, size_t count)
-{
-    for (size_t i = 0; i < count; ++i) packets[i]->Rewind();
-    {
-        std::lock_guard guard(m_waitMutex);
-        for (size_t i = 0; i < count && m_waiting; ++i) {
-            TSocketPacket* packet = packets[i];
-            if (packet->ProtocolID() != m_awaitedId) continue;
-            m_waiting = false;
-            DropAnswer();
-            packet->AddRef();
-            m_answer = packet;
-            m_events.Set(TLinkEvent::AnswerArrived);
-        }
-    }
-    // Each family has one handler, which takes over the caller's reference of its packets; a
-    // packet of a family without a handler is released.
-    std::lock_guard guard(m_dispatchLock);
-    TSocketPacket* family[kCollectMax];
-    bool claimed[kCollectMax];
-    for (size_t start = 0; start < count; start += kCollectMax) {
-        const size_t end = std::min(count, start + kCollectMax);
-        std::fill(claimed, claimed + (end - start), false);
-        for (const std::unique_ptr<TPacketHandler>& handler : m_handlers) {
-            size_t n = 0;
-            for (size_t i = start; i < end; ++i) {
-                if (claimed[i - start] || packets[i]->HeaderData()[kHdrProtocolID] != handler->Family()) continue;
-                claimed[i - start] = true;
-                family[n++] = packets[i];
-            }
-            if (n == 0) continue;
-            handler->EnqueueAll(family, n, true);
-            if (handler->AboveHighWater()) HoldBackFor(handler.get());
-        }
-        size_t unclaimed = 0;
-        for (size_t i = start; i < end; ++i)
-            if (!claimed[i - start]) family[unclaimed++] = packets[i];
-        TSocketPacket::ReleaseAll(family, unclaimed);
-    }
-}
-
-void TTCPService::Deliver(TSocketPacket* packet) { DeliverAll(&packet, 1); }
-
-void TTCPService::InjectPacket(ISocketPacket* packet)
-{
-    if (!packet) return;
-    TSocketPacket* own = ShellPacket(packet);
-    if (own) {
-        own->AddRef();
-    } else {
-        // A module's own packet object: the link delivers a copy of it.
-        own = m_pool->GetPacket(0);
-        own->CopyFrom(packet);
-    }
-    own->SetLocal(true);
-    Deliver(own);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Holding back reads
-
-void TTCPService::HoldBackFor(TPacketHandler* handler)
-{
-    m_holdBackRaised.store(true, std::memory_order_release);
-    std::lock_guard guard(m_flowMutex);
-    if (std::find(m_heldBackBy.begin(), m_heldBackBy.end(), handler) == m_heldBackBy.end())
-        m_heldBackBy.push_back(handler);
-}
-
-void TTCPService::ResumeFrom(TPacketHandler* handler)
-{
-    std::lock_guard guard(m_flowMutex);
-    std::erase(m_heldBackBy, handler);
-    m_flowChanged.notify_all();
-}
-
-void TTCPService::WakeReader()
-{
-    std::lock_guard guard(m_flowMutex);
-    m_flowChanged.notify_all();
-}
-
-void TTCPService::WaitWhileHeldBack()
-{
-    std::unique_lock guard(m_flowMutex);
-    for (;;) {
-        // A queue's flag turns false before its drained notice takes this lock: checked under
-        // the lock, no notice is missed.
-        std::erase_if(m_heldBackBy, [](TPacketHandler* handler) { return !handler->AboveHighWater(); });
-        // The GUI thread cannot drain while it waits for an answer: read on until it arrives.
-        if (m_heldBackBy.empty() || Terminated() || WaitPending() || !IsConnectedNow()) return;
-        m_flowChanged.wait(guard);
-    }
-}
-
-// ---------------------------------------------------------------------------------------------
-// Sending
-
-ISocketPacket* TTCPService::GetPacket(int32_t bodySize)
-{
-    try {
-        return m_pool->GetPacket(bodySize);
-    } catch (const std::exception& e) {
-        SetStatus(e.what());
-        return nullptr;
-    }
-}
-
-bool TTCPService::Send(ISocketPacket* packet)
-{
-    return SendPacket(packet, false);
-}
-
-bool TTCPService::SendPacket(ISocketPacket* packet, bool login)
-{
-    if (!packet) return false;
-    if (m_manualDisconnect.load()) {
-        SetStatus(std::string(Name()) + kTextManualSuffix);
-        return false;
-    }
-    // DataSize cannot describe a longer body: the server would misread the stream.
-    if (packet->BodySize() > kPacketMaxBody) {
-        SetStatus(kTextPacketTooLarge);
-        return false;
-    }
-    if (!IsConnectedNow() && !Connect(false)) return false;
-
-    std::lock_guard guard(m_providerLock);
-    try {
-        // A login packet carries the user's credentials: its body never goes to a trace.
-        if (!login) TracePacketBody(*m_entry, *packet);
-        bool passed = true;
-        for (size_t i = 0; i < m_providers.size() && passed; ++i) {
-            IInterface* provider = m_providers[i];
-            TModuleFailure failure;
-            if (!ModuleCall(
-                    [&] {
-                        if (ITCP_PacketFilter* filter = QueryAs<ITCP_PacketFilter>(provider))
-                            passed = filter->FilterOutgoing(packet);
-                    },
-                    failure))
-                throw EShellError(failure.message);
-        }
-        if (!passed) {
-            SetStatus(kTextFilterRefused);
-            return false;
-        }
-        Counter(m_entry->PacketsSent).fetch_add(1);
-        Counter(m_entry->BytesSent).fetch_add(HeaderWord(packet->HeaderPtr(), kHdrDataSize));
-        std::shared_ptr<TProxyTCPClient> connection = Connection();
-        // Without a connection nothing can be written; the packet is not sent.
-        if (!connection) throw ESocketError(TSocketErrorKind::NotConnected, "Not connected");
-        WritePacket(*connection, *packet);
-        Tick(m_entry->LastSendTick).store(GetTickCount());
-        PostActivity(1);
+    ITCP_LoginPacket* login = nullptr;
+    auto logFailure = [&](const TModuleFailure& failure) {
+        LogFailure("LoginPacket", failure);
         return true;
-    } catch (const std::exception& e) {
-        SetStatus(e.what());
-        NotifyState(kLinkFailed, e.what());
-        return false;
-    }
-}
-
-void TTCPService::WritePacket(TProxyTCPClient& connection, ISocketPacket& packet)
-{
-    const uint8_t* header = packet.HeaderPtr();
-    TracePacketHeader(kTraceTradeWrite, *m_entry, header);
-    // DataSize goes out big-endian. It is swapped in the copy that is written, not in the packet,
-    // so that a packet sent again (a retried request) still describes its own body.
-    const int32_t bodySize = packet.BodySize();
-    const uint8_t* body = packet.BodyPtr();
-    std::vector<uint8_t> bytes(header, header + kPacketHeaderSize);
-    std::swap(bytes[0], bytes[1]);
-    bytes.insert(bytes.end(), body, body + bodySize);
-    connection.WriteAll(bytes.data(), bytes.size());
-}
-
-bool TTCPService::SendAndWait(ISocketPacket* request, ISocketPacket* answer)
-{
-    if (!request) return false;
-    if (m_manualDisconnect.load()) {
-        SetStatus(std::string(Name()) + kTextManualSuffix);
-        return false;
-    }
-    const uint16_t id = request->GetProtocolID();
-    // The events first: an answer that comes right after the flag is set is never lost.
-    m_events.Reset(TLinkEvent::WaitInterrupted);
-    m_events.Reset(TLinkEvent::AnswerArrived);
-    m_events.Reset(TLinkEvent::Disconnected);
-    {
-        std::lock_guard guard(m_waitMutex);
-        DropAnswer();
-        m_waiting = true;
-        m_awaitedId = id;
-    }
-    m_awaitedIdSeen.store(id);
-    WakeReader();
-    struct TEndWait {
-        TTCPService& link;
-        ~TEndWait()
-        {
-            std::lock_guard guard(link.m_waitMutex);
-            link.m_waiting = false;
-            link.DropAnswer();
-        }
-    } endWait{*this};
-
-    if (!Send(request)) return false;
-    m_budget.store(m_entry->ReadTimeOut / kStepMs);
-    for (;;) {
-        if (m_budget.load() < 0) {
-            const std::string text = FormatMessageText(MessageText(TMessageTextKey::S_RecvData_TimeOut), Name());
-            SetStatus(text);
-            TraceLinkText(text);
-            NotifyState(kLinkAnswerTimedOut, "");
-            return false;
-        }
-        const std::optional<TLinkEvent> event = m_events.WaitAny(
-            {TLinkEvent::WaitInterrupted, TLinkEvent::AnswerArrived, TLinkEvent::Disconnected}, kStep);
-        if (event == TLinkEvent::WaitInterrupted) {
-            SetStatus(Formatted("手工中断对[<GREEN>%s</C>]的反馈等待"));
-            if (DebugSinkEnabled()) TraceLinkText(Formatted("手工中断对[%s]的反馈等待"));
-            return false;
-        }
-        if (event == TLinkEvent::AnswerArrived) {
-            TSocketPacket* got = nullptr;
-            {
-                std::lock_guard guard(m_waitMutex);
-                got = m_answer;
-                m_answer = nullptr;
+    };
+    AskProviders<ITCP_LoginPacket>(
+        m_providers,
+        [&](ITCP_LoginPacket& asked) {
+            login = &asked;
+            return true;
+        },
+        logFailure,
+        [&] {
+            TSocketPacket* packet = m_pool->GetPacket(0);
+            bool built = false;
+            if (ModuleCall([&] { built = login->BuildLoginPacket(packet); }, logFailure) && built) {
+                m_retry.store(0);
+                SendPacket(packet, true);
             }
-            if (got) {
-                SetStatus({});
-                bool ok = std::memcmp(got->HeaderPtr() + kHdrReturnCode, "00000", 5) == 0;
-                if (ok) {
-                    if (answer)
-                        ModuleCall([&] { answer->CopyFrom(got); },
-                                   [&](const TModuleFailure& failure) { LogFailure("SendAndWait", failure); });
-                } else {
-                    const std::string body(reinterpret_cast<const char*>(got->BodyPtr()), size_t(got->BodySize()));
-                    const std::string text = Gb18030ToUtf8(body);
-                    SetStatus(text);
-                    TraceLinkText("数据返回失败:" + text);
-                }
-                got->Release();
-                return ok;
-            }
-        } else if (event == TLinkEvent::Disconnected) {
-            const std::string text = FormatMessageText(MessageText(TMessageTextKey::S_Disconnect), Name());
-            SetStatus(text);
-            TraceLinkText(text);
-            return false;
-        } else {
-            m_budget.fetch_sub(1);
-        }
-        if (Terminated()) return false;
-    }
-}
-
-void TTCPService::CancelWait()
-{
-    m_events.Set(TLinkEvent::WaitInterrupted);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Keep-alive
-
-bool TTCPService::KeepAliveReady()
-{
-    return m_keepAlive.load() && IsConnectedNow();
-}
-
-uint32_t TTCPService::LastSendTick()
-{
-    return Tick(m_entry->LastSendTick).load();
-}
-
-int32_t TTCPService::KeepOnLine()
-{
-    return m_entry->KeepOnLine;
-}
-
-void TTCPService::SendKeepAlivePackets(uint32_t& lastKeepAliveTick)
-{
-    TSocketPacket* packet = nullptr;
-    try {
-        packet = m_pool->GetPacket(0);
-    } catch (const std::exception&) {
-        return;
-    }
-    {
-        std::lock_guard guard(m_providerLock);
-        for (size_t i = 0; i < m_providers.size(); ++i) {
-            IInterface* provider = m_providers[i];
-            ITCP_KeepAlivePacket* keepAlive = nullptr;
-            bool called = ModuleCall(
-                [&] {
-                    keepAlive = QueryAs<ITCP_KeepAlivePacket>(provider);
-                    if (keepAlive) keepAlive->BuildKeepAlivePacket(packet);
-                },
-                [](const TModuleFailure&) {});
-            // A provider that fails ends this round quietly.
-            if (!called) break;
-            if (!keepAlive) continue;
-            SendPacket(packet, false);
-            lastKeepAliveTick = GetTickCount();
-        }
-    }
-    packet->Release();
+            packet->Release();
+        });
 }
 
 } // namespace tradeshell

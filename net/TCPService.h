@@ -2,6 +2,8 @@
 // TLinkThread per host), reconnects, and reads the packets that arrive; modules reach it through
 // ITCP_Service to send, wait for answers and register for protocol ids. The trade link frames
 // packets with the 32-byte header; TMarketService changes only the wire header.
+// TCPService.cpp holds the lifecycle and the providers, TCPServiceReceive.cpp the reading,
+// TCPServiceSend.cpp the sending, the answer wait and the keep-alive walk.
 //
 // Threads: the link thread (reads, connect attempts), the connect threads of an attempt, the
 // keep-alive thread, one dispatch thread per protocol family, and any caller of ITCP_Service.
@@ -9,32 +11,28 @@
 // provider call and every send), the dispatch-list lock; the small mutexes below are leaves.
 #pragma once
 
+#include "net/ConnectRace.h"
+#include "net/LinkEvents.h"
+#include "net/LinkOwner.h"
+#include "net/MultiPacketBuffers.h"
 #include "net/OnLineThread.h"
-#include "startup/TradeDateTime.h"
+#include "net/WorkerThread.h"
 #include "startup/Lock.h"
+#include "startup/TradeDateTime.h"
 
-#include <tradeshell/helpers.h>
 #include <tradeshell/tcp.h>
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
-#include <functional>
-#include <initializer_list>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
-#include <string_view>
-#include <thread>
 #include <vector>
 
 namespace tradeshell {
 
-class TLinkThread;
-class TNetworkService;
 class TPacketHandler;
 class TPacketPool;
 class TProxyTCPClient;
@@ -42,115 +40,34 @@ class TSocketPacket;
 class TSysLog;
 struct TModuleFailure;
 
-// A named worker thread with a terminate flag.
-class TWorkerThread {
-public:
-    // name: what the system shows for the thread, cut to 15 bytes.
-    explicit TWorkerThread(std::string name);
-    // Terminates the thread and waits for it. A derived class whose Execute uses its own members
-    // stops the thread in its own destructor first.
-    virtual ~TWorkerThread();
-
-    TWorkerThread(const TWorkerThread&) = delete;
-    TWorkerThread& operator=(const TWorkerThread&) = delete;
-
-    // Runs Execute on a new thread; once only.
-    void Start();
-    bool Started() const { return m_thread.joinable() || m_joined; }
-    // Asks Execute to end: Terminated() turns true and OnTerminate wakes its waits. Any thread.
-    void Terminate();
-    bool Terminated() const { return m_terminated.load(std::memory_order_acquire); }
-    // Waits until Execute has returned; not from the thread itself.
-    void WaitFor();
-
-    const std::string& Name() const { return m_name; }
-
-    // Names the calling thread, cut to 15 bytes at a character boundary.
-    static void SetCurrentThreadName(std::string_view name);
-
-protected:
-    virtual void Execute() = 0;
-    virtual void OnTerminate() {}
-
-private:
-    std::string m_name;
-    std::atomic<bool> m_terminated{false};
-    std::thread m_thread;
-    bool m_joined = false;
-    std::mutex m_joinMutex;
-};
-
-// A worker thread offering interfaces. It counts no references: AddRef and Release return -1, so
-// interface references never decide the object's life.
-template <class... Interfaces>
-class TInterfaceThread : public TWorkerThread, public Interfaces... {
-    static_assert(sizeof...(Interfaces) > 0, "an interface thread implements at least one interface");
-
-public:
-    using TWorkerThread::TWorkerThread;
-
-    int32_t QueryInterface(const TGuid& iid, void** object) override
-    {
-        return QueryInterfaceOf<Interfaces...>(this, iid, object);
-    }
-    int32_t AddRef() override { return -1; }
-    int32_t Release() override { return -1; }
-};
-
-// The link's five auto-reset events on one condition variable, so that a caller can wait for any
-// of several. Closing them (when the link terminates) wakes every wait for good.
-enum class TLinkEvent : uint8_t { ConnectRequest, Connected, AnswerArrived, WaitInterrupted, Disconnected };
-
-class TLinkEvents {
-public:
-    void Set(TLinkEvent event);
-    void Reset(TLinkEvent event);
-    // Waits until one of the events is set and resets it (the earliest in the list wins when
-    // several are); nullopt when the time ran out or the events were closed.
-    std::optional<TLinkEvent> WaitAny(std::initializer_list<TLinkEvent> events, std::chrono::milliseconds timeout);
-    std::optional<TLinkEvent> WaitAny(std::initializer_list<TLinkEvent> events); // no limit
-    // Waits out the time; false when the events were closed meanwhile (or before).
-    bool Sleep(std::chrono::milliseconds duration);
-    void Close();
-    bool Closed() const;
-
-private:
-    std::optional<TLinkEvent> Take(std::initializer_list<TLinkEvent> events); // under m_mutex
-
-    mutable std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_set[5] = {};
-    bool m_closed = false;
-};
-
-// One host's part in a finished connect race, for diagnostic tools.
-struct TRaceHostRecord {
-    int32_t HostIndex = 0;     // in the server entry's Hosts
-    bool Connected = false;    // chosen or not
-    bool Chosen = false;
-    bool Finished = false;     // false: still connecting when the race ended
-    std::string Error;         // the text the link shows for the host; empty when connected
-    std::string Cause;         // the socket's or the proxy's own text behind Error
-    uint32_t Milliseconds = 0; // the connect's duration; the race's for an unfinished one
-};
-using TRaceObserver = std::function<void(const std::vector<TRaceHostRecord>&)>;
-
 class TTCPService : public TInterfaceThread<ITCP_Service>, public IKeepAliveLink {
 public:
     // Main-window messages.
     static constexpr uint32_t kMsgLinkActivity = 0x500; // wParam entry Id; lParam 0 state, 1 sent, 2 received
     static constexpr uint32_t kMsgStatusText = 0x600;   // wParam text address; lParam 1 error
-    // A joined answer may grow to this many body bytes; beyond it the join is given up.
-    static constexpr int32_t kMaxJoinedBody = 16 * 1024 * 1024;
+    static constexpr int32_t kMaxJoinedBody = TMultiPacketBuffers::kMaxJoinedBody;
+    // While an answer is awaited the GUI thread cannot drain the dispatch queues, so the reader
+    // reads on past the high-water mark (an answer may come behind a burst), but not past this
+    // many queued bytes (QueuedBytes) in one family's queue: twice the high-water mark leaves room
+    // for a burst already on its way, and bounds what a hostile stream can pin.
+    static constexpr size_t kWaitHardCapBytes = size_t(128) << 20;
+    // Parts of the awaited id that renew the wait's time, at most: 16 MiB, the most a join holds,
+    // in parts of 16 bytes. Past it the wait fails, so that endless parts cannot hold the waiting
+    // thread for ever.
+    static constexpr int32_t kMaxAnswerRenewals = 1 << 20;
+    // What QueuedBytes charges for each queued packet besides its body: the packet object with its
+    // header, its slot in the pool and its queue entry, rounded up.
+    static constexpr size_t kQueuedPacketCharge = 256;
     // Texts of the link.
     static constexpr const char* kTextNoPacketSize = "[%s]未找到实现<RED>ITCP_PacketSize</C>接口的模块,不能进行连接!";
     static constexpr const char* kTextPacketTooLarge = "数据包过大,不能发送";
     static constexpr const char* kTextFilterRefused = "包过滤失败";
     static constexpr const char* kTextManualSuffix = " 手工断开!";
+    static constexpr const char* kTextTooManyParts = "接收[<GREEN>%s</C>]数据分包过多,停止等待!";
 
-    // network gives the main window and the configuration; it may be null (no main window, no
+    // owner gives the main window and the configuration; it may be null (no main window, no
     // configuration). Nothing is owned. Call StartThreads once the object is complete.
-    TTCPService(TNetworkService* network, TPacketPool* pool, TServerItem* entry, TSysLog* log = nullptr);
+    TTCPService(ILinkOwner* owner, TPacketPool* pool, TServerItem* entry, TSysLog* log = nullptr);
     ~TTCPService() override;
 
     // Starts the keep-alive thread and the link thread; once.
@@ -210,6 +127,9 @@ public:
     void SetRaceObserver(TRaceObserver observer);
     // True while the link thread holds back reading because a dispatch queue is full.
     bool ReadingHeldBack() const;
+    // What the dispatch queues hold, as the hold-back counts it: each packet's body and a charge
+    // for the packet itself.
+    size_t QueuedBytes();
 
 protected:
     // Reads one packet from the connection into a pooled packet (one reference for the caller),
@@ -243,15 +163,6 @@ protected:
     void OnTerminate() override;
 
 private:
-    struct TMultiPacketBuffer {
-        uint16_t protocolId = 0;
-        int32_t recordSize = 0;
-        TSocketPacket* joined = nullptr;
-        bool active = false;
-        uint32_t lastArrival = 0;
-        bool expired = false;    // the link was disconnected: reclaim at the next check
-        bool discarding = false; // a join that outgrew the cap: drop its parts until the last one
-    };
     struct TActivitySignals; // shared with the main-window tasks, which may outlive the link
 
     void ReadBytesSlow(TProxyTCPClient& connection, void* buffer, size_t size);
@@ -269,8 +180,6 @@ private:
 
     // Link thread.
     void RunConnectAttempt();
-    TLinkThread* ChooseLink(const std::vector<std::unique_ptr<TLinkThread>>& links, int32_t connected);
-    void ReleaseLinks(std::vector<std::unique_ptr<TLinkThread>>& links, TLinkThread* chosen);
     void InstallConnection(const std::shared_ptr<TProxyTCPClient>& connection);
     void SendLoginPackets();
     void ReceiveOne(TProxyTCPClient& connection);
@@ -283,6 +192,10 @@ private:
     void AddToBuffers(TSocketPacket* packet);
     void HandleReadFailure(const std::string& text, bool connectionError);
     void WaitWhileHeldBack();
+    // Under m_flowMutex: a queue that holds the reader back is past kWaitHardCapBytes.
+    bool PastWaitHardCap() const;
+    // A part of the awaited id arrived.
+    void RenewWait();
 
     // Any thread.
     void OnDisconnected(uint64_t generation);
@@ -299,8 +212,9 @@ private:
     void WakeReader();
     void DropAnswer(); // under m_waitMutex
     bool WaitPending() const;
+    bool TooManyParts() const;
 
-    TNetworkService* const m_network;
+    ILinkOwner* const m_owner;
     TPacketPool* const m_pool;
     TServerItem* const m_entry;
     std::atomic<TSysLog*> m_log;
@@ -321,7 +235,7 @@ private:
     std::atomic<size_t> m_filterCount{0};
 
     TLock m_bufferLock; // guards m_buffers
-    std::vector<TMultiPacketBuffer> m_buffers;
+    TMultiPacketBuffers m_buffers;
     std::atomic<bool> m_expireJoins{false};
 
     TLinkEvents m_events;
@@ -333,12 +247,14 @@ private:
     std::atomic<int32_t> m_headerLength{0};
 
     // The answer wait.
-    mutable std::mutex m_waitMutex; // guards the three below
+    mutable std::mutex m_waitMutex; // guards the four below
     bool m_waiting = false;
+    bool m_tooManyParts = false; // the reader ended the wait at kMaxAnswerRenewals
     uint16_t m_awaitedId = 0;
     TSocketPacket* m_answer = nullptr;
     std::atomic<int32_t> m_awaitedIdSeen{-1}; // the awaited id for the reader's lock-free check
     std::atomic<int32_t> m_budget{0};
+    std::atomic<int32_t> m_renewals{0}; // parts of the awaited id since the wait began
 
     std::atomic<int32_t> m_retry{0};
     std::atomic<bool> m_firstConnect{true};

@@ -150,6 +150,95 @@ TEST_F(LinkRobustnessTest, AFullDispatchQueueHoldsReadingBackExceptForAnAnswer)
     EXPECT_TRUE(PumpUntil([&] { return !m_link->ReadingHeldBack(); }));
 }
 
+// Counts the packets of one id and checks that they come in the order their bodies number them.
+class TOrderCounter final : public TModuleObject<ITCP_RecvNotify> {
+public:
+    void Receive(ISocketPacket* packet) override
+    {
+        uint32_t index = 0;
+        if (packet->BodySize() >= 4) std::memcpy(&index, packet->BodyPtr(), 4);
+        inOrder = inOrder && index == count;
+        ++count;
+    }
+    uint32_t count = 0; // GUI thread
+    bool inOrder = true;
+};
+
+TEST_F(LinkRobustnessTest, EndlessPartsOfTheAwaitedIdFailTheWaitAtTheRenewalCap)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    m_framer.recordSize = [](uint16_t) { return 0; }; // joined: only the renewals grow
+    Entry().ReadTimeOut = 300;
+    const int parts = TTCPService::kMaxAnswerRenewals + 100000;
+    Serve([parts](TTestPeer& peer) {
+        std::string header, request;
+        peer.ReadTradeFrame(header, request);
+        std::string chunk;
+        for (int i = 0; i < 4096; ++i) chunk += TradeFrame(0x1001, "", 'Y');
+        for (int sent = 0; sent < parts; sent += 4096)
+            if (!peer.Write(chunk)) return;
+        peer.Write(TradeFrame(0x1001, "end", 'N'));
+    });
+    TSocketPacket* request = MakePacket(0x1001, "ask");
+    EXPECT_FALSE(m_link->SendAndWait(request, nullptr));
+    request->Release();
+    EXPECT_EQ(m_link->StatusText(), "接收[<GREEN>交易</C>]数据分包过多,停止等待!");
+    EXPECT_NE(LogText().find("[交易]:协议号为[1001]的反馈超过1048576个分包,停止等待"), std::string::npos);
+    // As after any failed wait, the link reads on: the answer's end still arrives.
+    ASSERT_TRUE(Received(1, 20s));
+    EXPECT_EQ(m_receiver.packets[0].body, "end");
+    EXPECT_TRUE(m_link->Connected());
+}
+
+TEST_F(LinkRobustnessTest, WhileAnAnswerIsAwaitedReadingStopsAtTheHardCapAndNothingIsLost)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    TOrderCounter counter;
+    m_link->RegisterProtocol(counter.AsInterface(), 0x1002); // no record size: delivered part by part
+    Entry().ReadTimeOut = 1500;
+    const size_t body = 4000;
+    const uint32_t count = uint32_t(TTCPService::kWaitHardCapBytes * 3 / 2 / (body + TTCPService::kQueuedPacketCharge));
+    Serve([count, body](TTestPeer& peer) {
+        std::string header, request;
+        peer.ReadTradeFrame(header, request);
+        std::string part(body, 'p'), chunk;
+        for (uint32_t i = 0; i < count; ++i) {
+            std::memcpy(part.data(), &i, 4);
+            chunk += TradeFrame(0x1002, part, 'Y');
+            if (chunk.size() >= (1 << 20) || i + 1 == count) {
+                if (!peer.Write(chunk)) return; // blocks while the link holds back
+                chunk.clear();
+            }
+        }
+    });
+    // The link's own count of what its queues hold, sampled while the answer is awaited.
+    std::atomic<bool> waiting{true};
+    std::atomic<size_t> most{0};
+    std::thread sampler([&] {
+        while (waiting) {
+            most = std::max(most.load(), m_link->QueuedBytes());
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+    TSocketPacket* request = MakePacket(0x1001, "ask");
+    EXPECT_FALSE(m_link->SendAndWait(request, nullptr)); // the answer never comes
+    request->Release();
+    waiting = false;
+    sampler.join();
+    EXPECT_EQ(m_link->StatusText(), "接收[<GREEN>交易</C>]数据<RED>超时</C>!");
+    // Read on past the high-water mark, held at the hard cap: one read and one delivery may
+    // overshoot it.
+    const size_t overshoot = (256 << 10) + 1024 * (body + TTCPService::kQueuedPacketCharge);
+    EXPECT_GT(most.load(), TPacketHandler::kHighWaterBytes);
+    EXPECT_LE(most.load(), TTCPService::kWaitHardCapBytes + overshoot);
+
+    // Nothing was dropped: once the GUI thread drains, everything arrives in order.
+    ASSERT_TRUE(PumpUntil([&] { return counter.count >= count; }, 60s));
+    EXPECT_EQ(counter.count, count);
+    EXPECT_TRUE(counter.inOrder);
+    m_link->UnregisterModule(counter.AsInterface());
+}
+
 TEST_F(LinkRobustnessTest, AThousandConnectCyclesLeaveNoThreadDescriptorOrPacketBehind)
 {
     constexpr int kLinks = 8, kCycles = 125;

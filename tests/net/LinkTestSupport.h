@@ -54,6 +54,14 @@ inline std::string EntryXml(const std::string& kind, const std::string& name, co
     return "<Server Kind=\"" + kind + "\" Name=\"" + name + "\" " + attributes + ">" + hosts + "</Server>";
 }
 
+// A body whose bytes differ from their neighbours, so that a lost or moved byte shows.
+inline std::string PatternBody(size_t size)
+{
+    std::string body(size, '\0');
+    for (size_t i = 0; i < size; ++i) body[i] = char(i * 7 + i / 251);
+    return body;
+}
+
 // Entries the calling test changes directly, below the clamps of Network.xml, so that waits stay
 // short.
 inline void UseShortTimes(TServerItem& entry, int32_t connectMs = 1000, int32_t readMs = 1000)

@@ -382,6 +382,24 @@ TEST_F(LinkTransferTest, GetRecordSizeTakesTheFirstProviderThatKnowsTheId)
     m_link->RemoveModule(second.AsInterface());
 }
 
+TEST_F(LinkTransferTest, ABodyOf65535BytesGoesOutAndComesInWhole)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const std::string big = PatternBody(65535);
+    TSocketPacket* packet = MakePacket(0x1001, big);
+    ASSERT_TRUE(m_link->Send(packet));
+    packet->Release();
+    std::string header, body;
+    ASSERT_TRUE(m_peer->ReadTradeFrame(header, body));
+    EXPECT_EQ(header.substr(0, 2), "\xFF\xFF");
+    EXPECT_TRUE(body == big);
+
+    m_peer->Write(TradeFrame(0x1001, big) + TradeFrame(0x1002, "next"));
+    ASSERT_TRUE(Received(2));
+    EXPECT_TRUE(m_receiver.packets[0].body == big);
+    EXPECT_EQ(m_receiver.packets[1].body, "next");
+}
+
 TEST_F(LinkTransferTest, ABodyBeyond65535BytesIsRefused)
 {
     ASSERT_NO_FATAL_FAILURE(Open());

@@ -135,6 +135,24 @@ TEST_F(MarketLinkTest, ReceivedPacketsAreConvertedEscapedAndJoined)
     EXPECT_EQ(m_receiver.packets[1].body, "abcd");
 }
 
+TEST_F(MarketLinkTest, ABodyOf65535BytesGoesOutAndComesInWhole)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const std::string big = PatternBody(65535);
+    TSocketPacket* packet = MakePacket(0x2001, big);
+    ASSERT_TRUE(m_link->Send(packet));
+    packet->Release();
+    std::string header, body;
+    ASSERT_TRUE(m_peer->ReadMarketFrame(header, body));
+    EXPECT_EQ(header.substr(0, 2), "\xFF\xFF");
+    EXPECT_TRUE(body == big);
+
+    m_peer->Write(MarketFrame(0x2001, big) + MarketFrame(0x2002, "next"));
+    ASSERT_TRUE(Received(2));
+    EXPECT_TRUE(m_receiver.packets[0].body == big);
+    EXPECT_EQ(m_receiver.packets[1].body, "next");
+}
+
 TEST_F(MarketLinkTest, AFailureFlagOnTheAwaitedAnswerFailsTheWait)
 {
     ASSERT_NO_FATAL_FAILURE(Open());

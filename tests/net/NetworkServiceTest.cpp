@@ -1,5 +1,6 @@
 #include "net/NetworkService.h"
 
+#include "net/HostAddress.h"
 #include "startup/DataProvider.h"
 #include "startup/Errors.h"
 #include "startup/SystemConfig.h"

@@ -1,6 +1,6 @@
 #include "PortTexts.h"
 
-#include "net/NetworkService.h"
+#include "net/HostAddress.h"
 #include "text/Ascii.h"
 #include "text/Encoding.h"
 #include "text/Integers.h"

@@ -7,7 +7,7 @@
 
 #include "messages/MessageTexts.h"
 #include "messages/PlainMailbox.h"
-#include "net/LinkThread.h"
+#include "net/HostAddress.h"
 #include "net/NetworkService.h"
 #include "net/PacketPool.h"
 #include "net/SocketPacket.h"
@@ -67,7 +67,7 @@ TJson TProbeSession::RaceLine(const TServerItem& entry, const std::vector<TRaceH
         const THostItem& item = entry.Hosts[record.HostIndex];
         std::string address;
         int32_t port = 0;
-        TLinkThread::Address(item, address, port);
+        HostAddress(item, address, port);
         TJson host;
         host["host"] = record.HostIndex;
         host["WAY"] = item.WAY ? item.WAY : "";
