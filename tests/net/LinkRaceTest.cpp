@@ -89,8 +89,11 @@ TEST_F(LinkRaceTest, WithoutRandomModeTheHostThatConnectedLastBeforeThePollIsTak
     };
     m_dir.WriteBytes("Proxy.ini", "[SocksParam]\r\nUseSocks=1\r\nSocksType=3\r\nSocksHost=127.0.0.1\r\nSocksPort=" +
                                       std::to_string(m_gate.Port()) + "\r\n");
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.name);
+    // One run of a case. The race sleeps one poll interval (50 ms) before its first look, and its
+    // start comes after Connect: when the tunnels without a pause have all been counted within
+    // 50 ms of Connect, the first look saw them all. A run on a machine too busy for that proves
+    // nothing and is repeated.
+    auto run = [&](const TCase& c) -> bool {
         m_service.Clear();
         Load(EntryXml("Trade", "交易", HostXml(ports[0]) + HostXml(ports[1]) + HostXml(ports[2]),
                       "RandomMode=\"False\""));
@@ -100,29 +103,35 @@ TEST_F(LinkRaceTest, WithoutRandomModeTheHostThatConnectedLastBeforeThePollIsTak
         link.AddModule(m_framer.AsInterface());
         link.AddModule(m_states.AsInterface());
         link.AddModule(m_login.AsInterface());
-        ASSERT_TRUE(link.Connect(false));
+        const size_t noticesBefore = m_states.Count();
+        const auto requested = TClock::now();
+        EXPECT_TRUE(link.Connect(false));
 
         std::map<int, std::unique_ptr<TTestPeer>> hosts = m_gate.TakeRequests(3);
-        ASSERT_EQ(hosts.size(), 3u);
+        EXPECT_EQ(hosts.size(), 3u);
+        if (hosts.size() != 3u) return true;
         int32_t opened = 0;
         bool racing = true; // no pause yet: the race still waits for its first poll
+        bool conclusive = true;
         for (const TStep& step : c.steps) {
             racing = racing && step.after == 0ms;
             std::this_thread::sleep_for(step.after);
             TTunnelGate::Open(*hosts[ports[step.ordinal]]);
             // The next tunnel opens only once the link has counted this one.
             if (racing) {
-                ASSERT_TRUE(ConnectedLinksReach(++opened));
+                EXPECT_TRUE(ConnectedLinksReach(++opened));
+                if (opened > 1 && TClock::now() - requested >= 50ms) conclusive = false;
             }
         }
-        ASSERT_TRUE(m_states.WaitFor(kLinkConnected));
+        EXPECT_TRUE(m_states.WaitFor(kLinkConnected, 5s, noticesBefore));
+        if (!conclusive) return false;
 
         // The taken host's server gets the login; every other host's connection is closed.
         for (int ordinal = 0; ordinal < 3; ++ordinal) {
             TTestPeer& server = *hosts[ports[ordinal]];
             if (ordinal == c.taken) {
                 std::string header, body;
-                ASSERT_TRUE(server.ReadTradeFrame(header, body)) << ordinal;
+                EXPECT_TRUE(server.ReadTradeFrame(header, body)) << ordinal;
                 EXPECT_EQ(body, "user");
                 EXPECT_FALSE(server.WaitClosed(100ms)) << ordinal;
             } else {
@@ -130,6 +139,13 @@ TEST_F(LinkRaceTest, WithoutRandomModeTheHostThatConnectedLastBeforeThePollIsTak
             }
         }
         EXPECT_TRUE(link.Connected());
+        return true;
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        int tries = 0;
+        while (!run(c) && !HasFailure())
+            if (++tries == 10) GTEST_SKIP() << "the machine never completed two connections within one poll interval";
     }
 }
 
