@@ -163,7 +163,10 @@ void TMainTitleBar::PlaceWindowButtons()
     bt_SysMenu->move(bt_Skin->isVisibleTo(pl_Title) ? bt_Skin->x() - 1 - bt_SysMenu->width() : bt_Skin->x() - 20,
                      top(*bt_SysMenu));
     // The caption picture spans the title between equal margins, so the caption centres on the window.
-    img_Caption->resize(std::max(0, pl_Title->width() - 2 * img_Caption->x()), title - 1);
+    const QSize caption(std::max(0, pl_Title->width() - 2 * img_Caption->x()), title - 1);
+    if (caption == img_Caption->size()) return;
+    img_Caption->resize(caption);
+    if (onCaptionResized) onCaptionResized();
 }
 
 void TMainTitleBar::WatchForDrag(QWidget& widget, bool doubleClickToggles)

@@ -53,6 +53,8 @@ public:
     void WatchForDrag(QWidget& widget, bool doubleClickToggles);
     std::function<bool()> mayDrag;
     std::function<void()> onDoubleClick;
+    // img_Caption changed its size: its picture must be painted for the new one.
+    std::function<void()> onCaptionResized;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -173,6 +173,7 @@ void Tfrm_Main::BuildComponents()
     m_title->WatchForDrag(*m_pnlTempTitle, false);
     m_title->mayDrag = [this] { return !IsEmbedded() && !m_maximised; };
     m_title->onDoubleClick = [this] { ToggleMaximised(); };
+    m_title->onCaptionResized = [this] { DrawCaption(); };
     connect(m_title->bt_Close, &QAbstractButton::clicked, this, &QWidget::close);
     connect(m_title->bt_Max, &QAbstractButton::clicked, this, &Tfrm_Main::ToggleMaximised);
     connect(m_title->bt_Max2, &QAbstractButton::clicked, this, &Tfrm_Main::ToggleMaximised);
