@@ -206,6 +206,11 @@ void Tfrm_Main::BuildComponents()
     main->addWidget(m_pl_StatusBar);
 
     m_resizer = new TFrameResizer(*m_cn_Main, [this] { return IsEmbedded(); }, [this] { return m_maximised; });
+
+    // The application coming to the front gives the window the focus.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive && isVisible()) setFocus();
+    });
 }
 
 void Tfrm_Main::FormCreate()

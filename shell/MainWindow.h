@@ -146,7 +146,6 @@ private:
     intptr_t m_peerWindow = 0;
     QString m_defaultHint, m_defModule;
     int m_analyseMarketPos = 2;
-    bool m_closing = false;
 
     kit::TGxContainer* m_cn_Main = nullptr;
     TMainTitleBar* m_title = nullptr;
