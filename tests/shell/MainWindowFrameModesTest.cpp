@@ -6,7 +6,12 @@
 #include "kit/Panels.h"
 #include "kit/PictureButton.h"
 
+#include "startup/Restart.h"
+
+#include <QIcon>
 #include <QStackedWidget>
+
+#include <filesystem>
 
 using namespace tradeshell;
 using namespace tradeshell::test;
@@ -161,4 +166,29 @@ TEST_F(MainWindowTest, WithOneSkinTheSkinButtonStaysHidden)
 {
     m_dir.WriteBytes("Skins/Skin.xml", R"(<Skins><scheme id="default" desc="a"/></Skins>)");
     EXPECT_FALSE(Child("bt_Skin")->isVisibleTo(&Window()));
+}
+
+TEST_F(MainWindowTest, TheFirstShowIsTracedWithTheFrameModeAndTheGeometry)
+{
+    Config("DefaultLeft=3\r\nDefaultTop=4\r\nDefaultWidth=500\r\nDefaultHeight=300\r\n");
+    Custom("SingleModeFlag=1\r\n");
+    Services().Config()->LoginState = 2;
+    Shown();
+    EXPECT_TRUE(Traced("SYS Main window shown: fmSingleMode, restricted, 3,4 500x300"));
+}
+
+TEST_F(MainWindowTest, AnIconNextToTheProgramFileBecomesTheApplicationsAndTheWindowsIcon)
+{
+    QImage picture(32, 32, QImage::Format_ARGB32);
+    picture.fill(Qt::magenta);
+    std::filesystem::create_directories(m_dir.PathOf("bin"));
+    ASSERT_TRUE(picture.save(QString::fromStdString(m_dir.PathOf("bin/tradeshell.ico")), "ICO"));
+    SetProgramFile(m_dir.PathOf("bin/tradeshell"));
+    const QIcon before = QApplication::windowIcon();
+    Tfrm_Main& window = Window();
+    SetProgramFile("");
+    EXPECT_FALSE(window.windowIcon().isNull());
+    EXPECT_EQ(window.windowIcon().pixmap(32, 32).toImage().pixelColor(16, 16), QColor(Qt::magenta));
+    EXPECT_EQ(QApplication::windowIcon().pixmap(32, 32).toImage().pixelColor(16, 16), QColor(Qt::magenta));
+    QApplication::setWindowIcon(before);
 }
