@@ -93,6 +93,9 @@ public:
     int AnalyseMarketPos() const { return m_analyseMarketPos; }
     // The mailbox handle the framework services send 0x500-0xB00 to; 0 without a mailbox.
     TMailHandle Handle() const { return m_handle; }
+    // The handle other programs know the window by (its native window id), which the texts to a
+    // host or peer carry. Asking for it makes the native window.
+    intptr_t PublishedHandle() { return static_cast<intptr_t>(winId()); }
 
     // ---- Operations of the window (MainWindowFrame.cpp).
     void DrawCaption();

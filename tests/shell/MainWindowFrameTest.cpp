@@ -7,7 +7,9 @@
 #include "shell/FrameResizer.h"
 #include "text/IniFile.h"
 
+#include <QHelpEvent>
 #include <QMouseEvent>
+#include <QToolTip>
 #include <QTest>
 
 using namespace tradeshell;
@@ -287,4 +289,41 @@ TEST_F(MainWindowFrameTest, AHeightRequestSetsTheHeightAndTheMinimumStillHolds)
     m_mailbox.Send(window.Handle(), kMainFrame, 40, 2);
     ASSERT_TRUE(RunUntil([&] { return window.height() == 100; })) << window.height();
     EXPECT_TRUE(window.updatesEnabled());
+}
+
+TEST_F(MainWindowFrameTest, AnEmbeddedWindowNeitherMovesNorResizesNorMaximises)
+{
+    Services().DataStore().SetString("ParentHandle", "4711");
+    Tfrm_Main& window = Shown();
+    window.ToggleMaximised();
+    EXPECT_TRUE(window.property("Maximised").toBool());
+    window.ToggleMaximised(); // the design's state, not changed by the toggle
+    EXPECT_TRUE(window.property("Maximised").toBool());
+    QTest::mousePress(Child("pl_Title"), Qt::LeftButton, {}, QPoint(200, 10));
+    QWidget& frame = *Child("cn_Main");
+    Mouse(frame, QEvent::MouseButtonPress, {1, 150}, Qt::LeftButton);
+    Mouse(frame, QEvent::MouseMove, {1, 150}, Qt::LeftButton);
+    EXPECT_FALSE(window.property("ResizeArmed").toBool());
+    EXPECT_FALSE(Traced("move by the title"));
+    EXPECT_FALSE(Traced("resize by"));
+}
+
+TEST_F(MainWindowFrameTest, TheFirstActivationIsRecordedAndHintsAreOffWhileTheWindowLives)
+{
+    Tfrm_Main& window = SingleMode();
+    window.activateWindow();
+    ASSERT_TRUE(RunUntil([&] { return window.property("Activated").toBool(); }));
+
+    QWidget& sysMenu = *Child("bt_SysMenu");
+    QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), sysMenu.mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(&sysMenu, &help);
+    EXPECT_TRUE(QToolTip::text().isEmpty());
+    m_window.reset();
+    QWidget other;
+    other.setToolTip("提示");
+    other.show();
+    QHelpEvent again(QEvent::ToolTip, QPoint(5, 5), other.mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(&other, &again);
+    EXPECT_EQ(QToolTip::text(), "提示");
+    QToolTip::hideText();
 }
