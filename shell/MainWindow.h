@@ -130,7 +130,9 @@ protected:
     bool event(QEvent* event) override;            // FormActivate
 
 private:
-    void BuildComponents();
+    static constexpr uint32_t kFrameDesignColor = 0x8B8B8B;
+
+    void BuildComponents(); // MainWindowComponents.cpp
     void FormCreate();
     void InitialiseLayout();
     void ApplyTitleSkin();
