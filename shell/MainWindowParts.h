@@ -48,7 +48,8 @@ public:
     virtual void ApplyFonts(Tfrm_Main&) {}
     // Creation: sp_TraderID is shown.
     virtual void ShowTraderId(Tfrm_Main&) {}
-    // The layout: colours of the status-bar controls (pl_StatusBar itself is coloured already).
+    // The layout: colours of the status-bar controls (pl_StatusBar itself is coloured already; the
+    // trade date's text stays red) and pnlNews shown per Config.ini [System] ScrollVisible.
     virtual void ApplyColors(Tfrm_Main&, uint32_t /*background*/, uint32_t /*frame*/, uint32_t /*text*/) {}
     // The layout, outside single mode: the news ticker.
     virtual void SetUpNews(Tfrm_Main&) {}
