@@ -91,12 +91,15 @@ public:
         ReadFileBytes(m_stderr, bytes);
         return bytes;
     }
-    // Waits until standard error holds text; false when the program ended or the wait ran out.
-    bool WaitForText(const std::string& text)
+    // Waits until standard error holds text; false when the program ended, when it wrote orElse
+    // instead (when given), or when the wait ran out.
+    bool WaitForText(const std::string& text, const std::string& orElse = {})
     {
         const auto end = std::chrono::steady_clock::now() + kProgramWait;
         while (std::chrono::steady_clock::now() < end) {
-            if (Stderr().find(text) != std::string::npos) return true;
+            const std::string output = Stderr();
+            if (output.find(text) != std::string::npos) return true;
+            if (!orElse.empty() && output.find(orElse) != std::string::npos) return false;
             if (Ended()) return Stderr().find(text) != std::string::npos;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }

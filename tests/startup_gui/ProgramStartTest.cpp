@@ -38,8 +38,7 @@ TEST_F(ProgramStartTest, TheSampleInstallationStartsWithEveryServiceWiredBeforeT
     // The probe's check fails and names whatever it could not see from inside InitSysModule.
     InstallSystemModule(START_PROBE);
     TProgramRun run(program, Environment());
-    ASSERT_TRUE(run.WaitForText(kShown)) << run.Stderr();
-    EXPECT_EQ(run.Stderr().find(kBox), std::string::npos) << run.Stderr();
+    ASSERT_TRUE(run.WaitForText(kShown, kBox)) << run.Stderr();
     EXPECT_EQ(run.Stop(), 0);
 }
 
