@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <sys/file.h>
 
@@ -45,6 +46,20 @@ bool Locked(const std::string& path)
     return locked;
 }
 
+// The open flags of the descriptor through which the process holds path; -1 when it holds none.
+long OpenFlags(pid_t pid, const std::string& path)
+{
+    const std::string folder = "/proc/" + std::to_string(pid) + "/";
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder + "fd", ec)) {
+        if (fs::read_symlink(entry.path(), ec) != path) continue;
+        std::ifstream info(folder + "fdinfo/" + entry.path().filename().string());
+        for (std::string line; std::getline(info, line);)
+            if (line.rfind("flags:", 0) == 0) return std::stol(line.substr(6), nullptr, 8);
+    }
+    return -1;
+}
+
 class InstanceLockTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -71,6 +86,9 @@ TEST_F(InstanceLockTest, IsNamedByTheProgramPathsDigestHeldWhileRunningAndTheSam
         ASSERT_EQ(files.size(), 1u);
         EXPECT_TRUE(std::regex_match(files[0], std::regex("[0-9A-F]{32}"))) << files[0];
         EXPECT_TRUE(Locked(lockFile));
+        const long flags = OpenFlags(run.Pid(), lockFile);
+        ASSERT_NE(flags, -1);
+        EXPECT_NE(flags & O_CLOEXEC, 0); // a program the shell starts never inherits it
         EXPECT_EQ(fs::status(runtime + "tradeshell").permissions() & fs::perms::all, fs::perms::owner_all);
         EXPECT_EQ(run.Stop(), 0);
         EXPECT_FALSE(Locked(lockFile));
