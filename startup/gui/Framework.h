@@ -59,6 +59,9 @@ struct TFramework {
 
     // Made by the entry point once the start succeeded.
     QWidget* mainWindow = nullptr;
+
+    // The clean-up step that flushes the log when the process leaves; removed with the framework.
+    int flushStep = 0;
 };
 
 // Creates and wires the services, loads the system module, the listed modules and the plug-ins and

@@ -48,6 +48,11 @@ struct TFailedStart {
     const char* box;
 };
 
+void PrintTo(const TFailedStart& start, std::ostream* out)
+{
+    *out << start.name;
+}
+
 void InstallLibrary(const std::string& program, const char* library)
 {
     fs::copy_file(library, program + "SysModule.so", fs::copy_options::overwrite_existing);
