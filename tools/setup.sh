@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine for tradeshell, builds it, and then runs the program or the tests.
 #   bash tools/setup.sh run    install what is missing, build, start the program on the sample installation
+#                              (without a display: on a virtual X server, with a screenshot in the build folder)
 #   bash tools/setup.sh test   install what is missing, build, run every test
 # Packages come from Debian only; installing is skipped when they are all present. Run as root or as a
 # user who may use sudo. BUILD_DIR (default: build) chooses the build folder.
@@ -22,6 +23,7 @@ packages=(
   fonts-wqy-microhei
   libgtest-dev libgmock-dev libbenchmark-dev libspdlog-dev libfmt-dev nlohmann-json3-dev
   dante-server microsocks tinyproxy libio-socket-socks-perl openssh-server openssh-client
+  imagemagick
 )
 
 missing=()
@@ -57,7 +59,61 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/nu
 cmake --build "$build" -j "$(nproc)"
 
 if [ "$mode" = run ]; then
-  exec "$build/tools/doctor/tradeshell-doctor" "$build/demo"
+  program="$build/demo/tradeshell"
+  # With a display the trader sees the window.
+  if [ -n "${DISPLAY:-}" ]; then
+    exec "$program"
+  fi
+  # Without one: a virtual X server (24-bit) with a small window manager; once the main window
+  # shows, a picture of the screen goes into the build folder and the program is ended.
+  work=$(mktemp -d)
+  xvfb_pid="" wm_pid="" client_pid=""
+  stop_all() {
+    for pid in $client_pid $wm_pid $xvfb_pid; do kill "$pid" 2>/dev/null || true; done
+    rm -rf "$work"
+  }
+  trap stop_all EXIT
+  # Xvfb picks a free display and writes its number once it accepts clients.
+  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  xvfb_pid=$!
+  for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if [ ! -s "$work/display" ]; then
+    echo "the virtual X server did not start:" >&2
+    cat "$work/xvfb.log" >&2
+    exit 1
+  fi
+  export DISPLAY=":$(head -n1 "$work/display")"
+  openbox >/dev/null 2>&1 &
+  wm_pid=$!
+  errors="$build/tradeshell-run.stderr"
+  TRADESHELL_DEBUG=1 "$program" 2>"$errors" &
+  client_pid=$!
+  ready=""
+  for _ in $(seq 300); do
+    if grep -q "main window shown" "$errors"; then ready=1; break; fi
+    kill -0 "$client_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if [ -z "$ready" ]; then
+    echo "tradeshell did not show its main window; its output is in $errors" >&2
+    exit 1
+  fi
+  # The window is shown; give the X server a moment to paint it before the picture is taken.
+  sleep 1
+  shot="$build/tradeshell-run.png"
+  import -window root "$shot"
+  echo "tradeshell showed its main window on the virtual display $DISPLAY"
+  echo "screenshot: $shot"
+  echo "program output: $errors"
+  kill -TERM "$client_pid"
+  status=0
+  wait "$client_pid" || status=$?
+  client_pid=""
+  exit "$status"
 fi
 
 jobs=$(nproc)

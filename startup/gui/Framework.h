@@ -1,0 +1,79 @@
+// The framework's start: the service objects of the shell, created, wired and started in their
+// fixed order, and what the entry point hands in. Every object lives until the process ends; none
+// is torn down in order, since every way out of the process ends it at once (startup/WayOut.h).
+#pragma once
+
+#include <tradeshell/services.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QApplication;
+class QWidget;
+
+namespace tradeshell {
+
+class TActionReLogin;
+class TDM;
+class TMainWindowService;
+class TMessageService;
+class TModuleService;
+class TNetworkService;
+class TPacketPool;
+class TQtMessageBoxes;
+class TSkinService;
+class TSysLog;
+
+// The data store keys of the start.
+inline constexpr char kParentHandleKey[] = "ParentHandle";
+inline constexpr char kFirstParentHandleKey[] = "FirstParentHandle";
+inline constexpr char kSetInPluginFlagKey[] = "SetInPluginFlag";
+
+struct TFramework {
+    // Defined where the services are complete. The entry point's framework is never destroyed: the
+    // process leaves through LeaveProcess.
+    TFramework();
+    ~TFramework();
+    TFramework(const TFramework&) = delete;
+    TFramework& operator=(const TFramework&) = delete;
+
+    // Handed in by the entry point: the program folder (with a trailing "/"), the command-line
+    // parameters without the program name, and the GUI pieces installed before the start.
+    std::string programDir;
+    std::vector<std::string> parameters;
+    QApplication* application = nullptr;
+    TDM* dataModule = nullptr;
+    TQtMessageBoxes* messageBoxes = nullptr;
+
+    // Made by StartFramework, in this order.
+    std::unique_ptr<TSysLog> log;
+    std::unique_ptr<TPacketPool> pool;
+    std::unique_ptr<TSkinService> skins;
+    std::unique_ptr<TMessageService> messages;
+    std::unique_ptr<TMainWindowService> mainWindowService;
+    std::unique_ptr<TModuleService> modules;
+    std::unique_ptr<TNetworkService> network;
+    std::unique_ptr<TActionReLogin> reLogin;
+
+    // Made by the entry point once the start succeeded.
+    QWidget* mainWindow = nullptr;
+
+    // The clean-up step that flushes the log when the process leaves; removed with the framework.
+    int flushStep = 0;
+};
+
+// Creates and wires the services, loads the system module, the listed modules and the plug-ins and
+// runs the system module's start check, with the wait cursor up until it returns. Returns true when
+// the main window may be made. A failed start does not return: the user sees the error box with
+// S_System_Init_Error around the reason (or the system module's own message when its check says
+// no) and the process leaves with exit code 0. GUI thread, once the mailbox, the message boxes and
+// the data module are installed.
+bool StartFramework(TFramework& framework, intptr_t parentWindow, ISetInModuleService* hostService);
+
+// "FirstParentHandle": the top-most ancestor of the parent window, 0 for none. There is no parent
+// window outside embedded mode, whose host hands its window in at integration.
+intptr_t TopMostAncestor(intptr_t parentWindow);
+
+} // namespace tradeshell

@@ -1,0 +1,16 @@
+#include "LockScreenWiring.h"
+
+#include "Framework.h"
+
+namespace tradeshell {
+
+void CreateLockScreenService(TFramework&)
+{
+}
+
+bool LockScreenShowing(const TFramework&)
+{
+    return false;
+}
+
+} // namespace tradeshell

@@ -1,0 +1,18 @@
+// The program's main window, made once the framework has started. GUI thread.
+#pragma once
+
+class QWidget;
+
+namespace tradeshell {
+
+struct TFramework;
+
+// Makes the main window, registers it in the mailbox as the receiver of the main-window messages
+// (the module service's and the links'), shows it and keeps it in the framework. The first time it
+// shows, the debug sink gets the line "main window shown".
+QWidget* CreateMainWindow(TFramework& framework);
+
+// The debug sink's line when the main window first shows.
+inline constexpr char kMainWindowShownLine[] = "main window shown";
+
+} // namespace tradeshell
