@@ -2,54 +2,44 @@
 
 #include "Framework.h"
 
-#include "messages/Mailbox.h"
-#include "modules/ModuleService.h"
-#include "net/NetworkService.h"
+#include "shell/MainWindow.h"
+#include "skins/SkinService.h"
 #include "startup/DebugSink.h"
+#include "startup/WayOut.h"
 
-#include <QShowEvent>
-#include <QWidget>
+#include <QEvent>
 
 namespace tradeshell {
 
 namespace {
 
-// A plain frameless window in place of the main window until Tfrm_Main joins the program.
-class TPlainMainWindow final : public QWidget, private IMailReceiver {
+// Writes the readiness line the first time the window shows; the run script and the program's
+// tests wait for it.
+class TFirstShowLine final : public QObject {
 public:
-    TPlainMainWindow()
-    {
-        setObjectName(QStringLiteral("frm_Main"));
-        setWindowFlag(Qt::FramelessWindowHint);
-        resize(1200, 760);
-        m_handle = Mailbox() ? Mailbox()->Register(this) : 0;
-    }
-    TMailHandle Handle() const { return m_handle; }
+    explicit TFirstShowLine(QWidget& window) : QObject(&window) { window.installEventFilter(this); }
 
 protected:
-    void showEvent(QShowEvent* event) override
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
-        QWidget::showEvent(event);
-        if (m_shown) return;
-        m_shown = true;
-        if (DebugSinkEnabled()) DebugOutput(kMainWindowShownLine);
+        if (watched == parent() && event->type() == QEvent::Show) {
+            if (DebugSinkEnabled()) DebugOutput(kMainWindowShownLine);
+            watched->removeEventFilter(this);
+        }
+        return false;
     }
-
-private:
-    intptr_t HandleMessage(uint32_t, intptr_t, intptr_t) override { return 0; }
-
-    TMailHandle m_handle = 0;
-    bool m_shown = false;
 };
 
 } // namespace
 
 QWidget* CreateMainWindow(TFramework& framework)
 {
-    // INTEGRATION: Tfrm_Main(TMainWindowParams) replaces this body.
-    auto* window = new TPlainMainWindow;
-    if (framework.modules) framework.modules->SetMainWindow(window->Handle());
-    if (framework.network) framework.network->SetMainWindow(window->Handle());
+    // The window registers itself in the mailbox and hands its handle to the module service and the
+    // network service. Closing it ends the process through the one way out.
+    TMainWindowParams params{*framework.modules, *framework.skins, framework.network.get()};
+    params.wayOut = [](std::string_view path) { LeaveProcess(path, 0); };
+    auto* window = new Tfrm_Main(std::move(params));
+    new TFirstShowLine(*window);
     framework.mainWindow = window;
     window->show();
     return window;
