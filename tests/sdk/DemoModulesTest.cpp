@@ -49,7 +49,7 @@ TEST(DemoModules, SystemModuleLetsTheRunStartAndWritesTraderAndTradeDate)
     EXPECT_TRUE(service.failures.empty());
 }
 
-TEST(DemoModules, TradeModuleRegistersOneObjectNamedTrade)
+TEST(DemoModules, TradeModuleRegistersOneObjectNamedTradeWithItsPage)
 {
     TRecordingModuleService service;
     TModuleLibrary library(TRADESHELL_DEMO_DIR "Modules/Trade/Trade.so");
@@ -63,6 +63,13 @@ TEST(DemoModules, TradeModuleRegistersOneObjectNamedTrade)
     EXPECT_EQ(Read([&](IStringSink* s) { module->ModuleName(s); }), "Trade");
     // Only the system module decides the start.
     EXPECT_EQ(QueryAs<ISysModule>(service.registered[0]), nullptr);
+    // Its page: one group "交易" of the trade type "Trade", with a form class.
+    IModuleFrame* frame = QueryAs<IModuleFrame>(service.registered[0]);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(Read([&](IStringSink* s) { frame->GetName(s); }), "交易");
+    EXPECT_EQ(Read([&](IStringSink* s) { frame->GetTradeTypeID(s); }), "Trade");
+    EXPECT_TRUE(frame->Enabled());
+    EXPECT_NE(frame->FormClass(), nullptr);
 }
 
 } // namespace
