@@ -37,6 +37,7 @@ public:
     bool Held() const { return m_held; }
     // The object name of the window holding the grab; empty when none does.
     QString Holder() const;
+    QWidget* HolderWindow() const { return m_held ? m_holder.data() : nullptr; }
 
     // One round: moves the grab to Target when it went elsewhere or did not hold.
     void Update();
