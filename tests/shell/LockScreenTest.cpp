@@ -184,6 +184,7 @@ TEST_F(LockScreenTest, ALockWindowClosedWithoutThePasswordEndsTheProcess)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
+            test::AllowLeavingProcess();
             WhenReady([] { return ShownLock() != nullptr; }, [] { ShownLock()->close(); });
             m_lock.Lock("menu");
             std::exit(7);

@@ -1,15 +1,17 @@
 // What the lock-screen tests share: message boxes that record what they were asked and answer as
 // told (optionally acting while "shown"), pictures written into a temporary program folder, and the
-// password digest the login module would store.
+// skin with chosen colours, and the guard against leaving the process outside a death test.
 #pragma once
 
 #include "messages/MessageBoxes.h"
 #include "support/TempDir.h"
 
+#include <tradeshell/services.h>
+
 #include <QImage>
 #include <QString>
 
-#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -35,16 +37,35 @@ public:
 
     std::vector<std::string> shown;
     int32_t confirmAnswer = 0;
-    std::function<void()> whileShown; // runs inside every box, as a modal loop would
 
 private:
     int32_t Record(const std::string& kind, std::string_view text)
     {
         shown.push_back(kind + ":" + std::string(text));
-        if (whileShown) whileShown();
         return 1;
     }
 };
+
+// A skin with the colours a test sets; every other look-up gives its default.
+class TColorSkin final : public ISkinService {
+public:
+    std::map<std::string, uint32_t> colors;
+
+    int32_t QueryInterface(const TGuid&, void**) override { return kResultNoInterface; }
+    int32_t AddRef() override { return -1; }
+    int32_t Release() override { return -1; }
+    void ApplySkin(QWidget*) override {}
+    uint32_t GetColor(const char* id, uint32_t defaultColor) override
+    {
+        auto found = colors.find(id);
+        return found == colors.end() ? defaultColor : found->second;
+    }
+    int32_t GetStyleInt(const char*, int32_t defaultValue) override { return defaultValue; }
+    void GetStyleText(const char*, const char*, IStringSink*) override {}
+};
+
+// Lets the calling death test end the process through LeaveProcess (LeaveGuard.cpp).
+void AllowLeavingProcess();
 
 // Installs the boxes for the scope of a test.
 class TInstalledBoxes {

@@ -14,33 +14,16 @@
 #include <QLabel>
 #include <QToolButton>
 
-#include <map>
 #include <memory>
 
 using namespace tradeshell;
+using tradeshell::test::TColorSkin;
 using tradeshell::test::TInstalledBoxes;
 using tradeshell::test::TRecordingBoxes;
 using tradeshell::test::TTempDir;
 using tradeshell::test::WritePicture;
 
 namespace {
-
-class TFixedSkin final : public ISkinService {
-public:
-    std::map<std::string, uint32_t> colors;
-
-    int32_t QueryInterface(const TGuid&, void**) override { return kResultNoInterface; }
-    int32_t AddRef() override { return -1; }
-    int32_t Release() override { return -1; }
-    void ApplySkin(QWidget*) override {}
-    uint32_t GetColor(const char* id, uint32_t defaultColor) override
-    {
-        auto found = colors.find(id);
-        return found == colors.end() ? defaultColor : found->second;
-    }
-    int32_t GetStyleInt(const char*, int32_t defaultValue) override { return defaultValue; }
-    void GetStyleText(const char*, const char*, IStringSink*) override {}
-};
 
 QColor UpColor(const kit::TGxPictureButton& button)
 {
@@ -186,7 +169,7 @@ TEST_F(LockWindowTest, MalformedLockUiLeavesTheDesign)
 
 TEST_F(LockWindowTest, TheEditFrameTakesTheSkinColour)
 {
-    TFixedSkin skin;
+    TColorSkin skin;
     EXPECT_EQ(Make(&skin)->ed_PassWord->FrameColor(), 0x000000u);
     skin.colors["login.edit.frame"] = 0x123456;
     EXPECT_EQ(Make(&skin)->ed_PassWord->FrameColor(), 0x123456u);
@@ -301,6 +284,7 @@ TEST_F(LockWindowTest, ExitQuestionAnsweredOkEndsTheProcessWithCodeZero)
     auto window = Make();
     EXPECT_EXIT(
         {
+            test::AllowLeavingProcess();
             m_boxes.confirmAnswer = 1;
             window->show();
             window->bt_Exit->click();

@@ -1,3 +1,4 @@
+#include "LockTestSupport.h"
 #include "ShellTestSupport.h"
 
 #include "kit/MoreImage.h"
@@ -14,31 +15,14 @@
 #include <QSet>
 #include <QTimer>
 
-#include <map>
 
 using namespace tradeshell;
 using kit::TRbMoreImage;
 using tradeshell::test::PressKey;
 using tradeshell::test::RunUntil;
+using tradeshell::test::TColorSkin;
 
 namespace {
-
-class TColorSkin final : public ISkinService {
-public:
-    std::map<std::string, uint32_t> colors;
-
-    int32_t QueryInterface(const TGuid&, void**) override { return kResultNoInterface; }
-    int32_t AddRef() override { return -1; }
-    int32_t Release() override { return -1; }
-    void ApplySkin(QWidget*) override {}
-    uint32_t GetColor(const char* id, uint32_t defaultColor) override
-    {
-        auto found = colors.find(id);
-        return found == colors.end() ? defaultColor : found->second;
-    }
-    int32_t GetStyleInt(const char*, int32_t defaultValue) override { return defaultValue; }
-    void GetStyleText(const char*, const char*, IStringSink*) override {}
-};
 
 void Click(QWidget& widget)
 {
@@ -227,8 +211,14 @@ TEST_F(SoftKeyboardTest, KeysSendTheirCurrentTextAndDropPunctuation)
     Click(*q);
     Click(*shift);
     Follow(*keyboard, *one, "1");
-    EXPECT_EQ(q->CurrentText(), "Q") << "Caps Lock alone";
-    EXPECT_EQ(dash->CurrentText(), "-") << "Caps Lock leaves rows 1 and 2";
+    for (int row = 1; row <= 4; ++row)
+        for (int i = 0; i < (row == 1 ? 11 : row == 2 ? 10 : 13); ++i) {
+            auto* key = keyboard->findChild<TRbMoreImage*>(QStringLiteral("key_%1_%2").arg(row).arg(i));
+            SCOPED_TRACE(key->objectName().toStdString());
+            EXPECT_EQ(key->CurrentText(), row <= 2 ? key->LowerStr() : key->UpperStr()) << "Caps Lock alone";
+            EXPECT_EQ(key->CapsLockState(), row <= 2 ? kit::TKeyState::ksUp : kit::TKeyState::ksDown)
+                << "Caps Lock is for the letter keys";
+        }
     Click(*q);
     Click(*caps);
     Follow(*keyboard, *q, "q");
