@@ -4,6 +4,8 @@
 #include "kit/PictureButton.h"
 #include "messages/MessageService.h"
 #include "messages/PlainMailbox.h"
+#include "messages/gui/DialogWindow.h"
+#include "messages/gui/QtMessageBoxes.h"
 #include "modules/ModuleService.h"
 #include "modules/gui/MainWindowService.h"
 #include "shell/LockAwareMessageBoxes.h"
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QPushButton>
 #include <QActionGroup>
 #include <QToolButton>
 
@@ -276,4 +279,45 @@ TEST_F(LockScreenTest, TheNoticeQueueIsBounded)
     EXPECT_EQ(inner.shown.back(), "popup:|" + std::to_string(total - 1));
     aware.ShowPopup("after", "", {}, false);
     EXPECT_EQ(inner.shown.back(), "popup:|after");
+}
+
+// A module's box that is up when the idle lock starts is hidden; the lock's own error box still
+// shows over it and, once closed, leaves that box the open one; after the unlock the module's box
+// is back and answers as usual.
+TEST_F(LockScreenTest, TheLocksErrorBoxShowsAlthoughAModulesBoxIsOpenBehindTheLock)
+{
+    TQtMessageBoxes qtBoxes(m_dir.Dir());
+    TLockAwareMessageBoxes aware(qtBoxes);
+    TInstalledBoxes installed(aware);
+    auto shownDialog = [](const char* text) {
+        return FindVisible<Tfrm_Dialog>([text](const Tfrm_Dialog& dialog) { return dialog.Text() == text; });
+    };
+    Tfrm_Dialog* moduleBox = nullptr;
+    bool moduleBoxHidden = false, errorShown = false, slotBack = false, unlocked = false;
+    WhenReady([&] { return shownDialog("模块的问题") != nullptr; },
+              [&] {
+                  moduleBox = shownDialog("模块的问题");
+                  WhenReady([] { return ShownLock() != nullptr; },
+                            [&] {
+                                moduleBoxHidden = !moduleBox->isVisible();
+                                WhenReady([&] { return shownDialog(kWrongPasswordText) != nullptr; },
+                                          [&] {
+                                              errorShown = true;
+                                              shownDialog(kWrongPasswordText)->bt_OK->click();
+                                          });
+                                ShownLock()->ed_PassWord->setText("wrong");
+                                ShownLock()->bt_Lock->click();
+                                slotBack = TQtMessageBoxes::OpenDialog() == moduleBox;
+                                ShownLock()->ed_PassWord->setText(kPassword);
+                                ShownLock()->bt_Lock->click();
+                            });
+                  unlocked = m_lock.Lock("idle timer");
+                  EXPECT_TRUE(moduleBox->isVisible());
+                  moduleBox->bt_OK->click();
+              });
+    EXPECT_EQ(Confirm("模块的问题", 0), 1);
+    EXPECT_TRUE(unlocked);
+    EXPECT_TRUE(moduleBoxHidden);
+    EXPECT_TRUE(errorShown);
+    EXPECT_TRUE(slotBack);
 }
