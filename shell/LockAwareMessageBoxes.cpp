@@ -24,39 +24,38 @@ void TLockAwareMessageBoxes::WaitForUnlock()
     --m_waitingBoxes;
 }
 
-int32_t TLockAwareMessageBoxes::ShowInfo(std::string_view text)
+template <class Show>
+int32_t TLockAwareMessageBoxes::AfterUnlock(std::string_view text, Show show)
 {
+    // The caller's text may not outlive the events that run while the box waits.
     const std::string held(text);
     WaitForUnlock();
-    return m_inner.ShowInfo(held);
+    return show(std::string_view(held));
+}
+
+int32_t TLockAwareMessageBoxes::ShowInfo(std::string_view text)
+{
+    return AfterUnlock(text, [this](std::string_view held) { return m_inner.ShowInfo(held); });
 }
 
 int32_t TLockAwareMessageBoxes::ShowSuccess(std::string_view text)
 {
-    const std::string held(text);
-    WaitForUnlock();
-    return m_inner.ShowSuccess(held);
+    return AfterUnlock(text, [this](std::string_view held) { return m_inner.ShowSuccess(held); });
 }
 
 int32_t TLockAwareMessageBoxes::ShowError(std::string_view text)
 {
-    const std::string held(text);
-    WaitForUnlock();
-    return m_inner.ShowError(held);
+    return AfterUnlock(text, [this](std::string_view held) { return m_inner.ShowError(held); });
 }
 
 int32_t TLockAwareMessageBoxes::ShowWarning(std::string_view text)
 {
-    const std::string held(text);
-    WaitForUnlock();
-    return m_inner.ShowWarning(held);
+    return AfterUnlock(text, [this](std::string_view held) { return m_inner.ShowWarning(held); });
 }
 
 int32_t TLockAwareMessageBoxes::Confirm(std::string_view text, int32_t buttonSet)
 {
-    const std::string held(text);
-    WaitForUnlock();
-    return m_inner.Confirm(held, buttonSet);
+    return AfterUnlock(text, [this, buttonSet](std::string_view held) { return m_inner.Confirm(held, buttonSet); });
 }
 
 void TLockAwareMessageBoxes::ShowPopup(std::string_view text, std::string_view title, TPopupDetailAction detail,

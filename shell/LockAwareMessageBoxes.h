@@ -49,6 +49,8 @@ private:
 
     // Returns once no lock holds the box back.
     void WaitForUnlock();
+    template <class Show>
+    int32_t AfterUnlock(std::string_view text, Show show);
     void ShowWaitingPopups();
 
     IMessageBoxes& m_inner;

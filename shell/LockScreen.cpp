@@ -16,26 +16,11 @@
 
 namespace tradeshell {
 
-namespace {
-
-TSystemActionParams LockScreenParams(const QActionGroup& list, std::function<void()> handler)
-{
-    TSystemActionParams params;
-    params.caption = "锁屏";
-    params.name = "LockScreen";
-    params.helpKeyword = "SysMenu";
-    params.tag = int(list.actions().size()) - 1;
-    params.handler = std::move(handler);
-    return params;
-}
-
-} // namespace
-
 TModuleLockScreen::TModuleLockScreen(IMainWindowService& mainWindow, TModuleService& modules, ISkinService* skin)
     : m_modules(modules),
       m_skin(skin),
-      m_action(CreateSystemAction(*mainWindow.GetActionList(),
-                                  LockScreenParams(*mainWindow.GetActionList(), [this] { Lock(kActionStarter); })))
+      m_action(CreateSystemMenuAction(*mainWindow.GetActionList(), "锁屏", "LockScreen",
+                                      [this] { Lock(kActionStarter); }))
 {
 }
 

@@ -19,6 +19,15 @@ int Bound(const pugi::xml_node& node, const char* name)
     return ParseInt32(node.attribute(name).value(), TIntegerTrim::Controls).value_or(0);
 }
 
+template <class Element>
+void ReadBounds(const pugi::xml_node& node, Element& element)
+{
+    element.left = Bound(node, "Left");
+    element.top = Bound(node, "Top");
+    element.width = Bound(node, "Width");
+    element.height = Bound(node, "Height");
+}
+
 // "True"/"False" in any letter case, or a number (0 is false); anything else keeps the default.
 bool BooleanAttribute(const pugi::xml_node& node, const char* name, bool defaultValue)
 {
@@ -39,10 +48,7 @@ TLockUiEdit ReadEdit(const pugi::xml_node& node)
     edit.showCaption = BooleanAttribute(node, "ShowCaption", true);
     edit.captionFont = node.attribute("CaptionFont").value();
     edit.font = node.attribute("Font").value();
-    edit.left = Bound(node, "Left");
-    edit.top = Bound(node, "Top");
-    edit.width = Bound(node, "Width");
-    edit.height = Bound(node, "Height");
+    ReadBounds(node, edit);
     return edit;
 }
 
@@ -52,10 +58,7 @@ TLockUiButton ReadButton(const pugi::xml_node& node)
     button.present = true;
     button.caption = node.attribute("Caption").value();
     button.captionFont = node.attribute("CaptionFont").value();
-    button.left = Bound(node, "Left");
-    button.top = Bound(node, "Top");
-    button.width = Bound(node, "Width");
-    button.height = Bound(node, "Height");
+    ReadBounds(node, button);
     button.visible = EqualsNoCaseAscii(node.attribute("Visible").as_string("True"), "True");
     button.image = node.attribute("Image").as_string("Login_Btn.png");
     return button;

@@ -1,9 +1,10 @@
-// What the lock-screen tests share: message boxes that record what they were asked and answer as
-// told (optionally acting while "shown"), pictures written into a temporary program folder, and the
-// skin with chosen colours, and the guard against leaving the process outside a death test.
+// What the lock-screen tests share: the recording message boxes installed for a test, pictures
+// written into a temporary program folder, a skin with chosen colours, and the guard against
+// leaving the process outside a death test.
 #pragma once
 
 #include "messages/MessageBoxes.h"
+#include "support/RecordingBoxes.h"
 #include "support/TempDir.h"
 
 #include <tradeshell/services.h>
@@ -16,35 +17,6 @@
 #include <vector>
 
 namespace tradeshell::test {
-
-class TRecordingBoxes final : public IMessageBoxes {
-public:
-    int32_t ShowInfo(std::string_view text) override { return Record("info", text); }
-    int32_t ShowSuccess(std::string_view text) override { return Record("success", text); }
-    int32_t ShowError(std::string_view text) override { return Record("error", text); }
-    int32_t ShowWarning(std::string_view text) override { return Record("warning", text); }
-    int32_t Confirm(std::string_view text, int32_t buttonSet) override
-    {
-        Record("confirm" + std::to_string(buttonSet), text);
-        return confirmAnswer;
-    }
-    void ShowWait(std::string_view text, int32_t) override { Record("wait", text); }
-    void HideWait(bool) override {}
-    void ShowPopup(std::string_view text, std::string_view title, TPopupDetailAction, bool stay) override
-    {
-        Record(std::string("popup") + (stay ? "(stay)" : ""), std::string(title) + "|" + std::string(text));
-    }
-
-    std::vector<std::string> shown;
-    int32_t confirmAnswer = 0;
-
-private:
-    int32_t Record(const std::string& kind, std::string_view text)
-    {
-        shown.push_back(kind + ":" + std::string(text));
-        return 1;
-    }
-};
 
 // A skin with the colours a test sets; every other look-up gives its default.
 class TColorSkin final : public ISkinService {
