@@ -38,11 +38,15 @@ void TKeyboardGrab::Update()
 {
     QWidget* target = Target();
     if (target == m_holder && m_held) return;
-    // A client holds one keyboard grab: the old holder lets go before the new one takes it.
-    if (m_holder != target) Release();
-    m_holder = target;
+    // A client holds one keyboard grab: grabbing on another window moves it there, with no moment
+    // without a grab. A window that cannot take it yet leaves it where it is until the next round.
     QWindow* window = target->windowHandle();
-    m_held = window && window->isExposed() && window->setKeyboardGrabEnabled(true);
+    if (window && window->isExposed() && window->setKeyboardGrabEnabled(true)) {
+        m_holder = target;
+        m_held = true;
+        return;
+    }
+    if (!m_holder) m_held = false; // the holder is gone, and its grab with it
 }
 
 void TKeyboardGrab::Release()

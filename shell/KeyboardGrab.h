@@ -39,7 +39,7 @@ public:
     QString Holder() const;
     QWidget* HolderWindow() const { return m_held ? m_holder.data() : nullptr; }
 
-    // One round: moves the grab to Target when it went elsewhere or did not hold.
+    // One round: moves the grab to Target when it is elsewhere or did not hold.
     void Update();
 
 private:
