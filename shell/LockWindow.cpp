@@ -110,8 +110,8 @@ TfrmLockScreen::TfrmLockScreen(TLockScreenSetup setup, QWidget* parent)
       bt_Lock(MakeButton(this, "bt_Lock", "解锁", 136)),
       bt_Exit(MakeButton(this, "bt_Exit", "退出系统", 270)),
       m_setup(std::move(setup)),
-      m_keyFilter(new TLockKeyFilter(this)),
-      m_grab(new TKeyboardGrab(*this))
+      m_keyFilter(m_setup.guardKeys ? new TLockKeyFilter(this) : nullptr),
+      m_grab(m_setup.guardKeys ? new TKeyboardGrab(*this) : nullptr)
 {
     setObjectName(QStringLiteral("frmLockScreen"));
     setWindowTitle(QStringLiteral("锁屏"));
@@ -250,7 +250,7 @@ void TfrmLockScreen::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
-    m_grab->Start();
+    if (m_grab) m_grab->Start();
 }
 
 void TfrmLockScreen::resizeEvent(QResizeEvent* event)

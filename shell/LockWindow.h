@@ -51,6 +51,8 @@ struct TLockScreenSetup {
     std::string programDir;              // with a trailing "/": LockUI.xml and Resource/ lie in it
     const TDataProvider* data = nullptr; // holds "Trade.Password"; without one no password fits
     ISkinService* skin = nullptr;        // the edit's frame colour and the soft keyboard's colours
+    // False for a window that is only looked at (the gallery): no key filter, no keyboard grab.
+    bool guardKeys = true;
 };
 
 class TfrmLockScreen final : public QDialog {
@@ -63,7 +65,8 @@ public:
     static constexpr int kDesignHeight = 269;
 
     // Builds the window: the key filter, the background, LockUI.xml, the button pictures and the
-    // edit's frame colour. Showing it (show() or exec()) starts the keyboard grab.
+    // edit's frame colour. Showing it (show() or exec()) starts the keyboard grab. To render it
+    // without a modal loop, construct it with guardKeys false and show it.
     explicit TfrmLockScreen(TLockScreenSetup setup, QWidget* parent = nullptr);
     ~TfrmLockScreen() override;
 
@@ -80,8 +83,9 @@ public:
 
     bool LockPictureFromFile() const { return m_lockPictureFromFile; }
     bool ExitPictureFromFile() const { return m_exitPictureFromFile; }
-    TLockKeyFilter& KeyFilter() const { return *m_keyFilter; }
-    TKeyboardGrab& KeyboardGrab() const { return *m_grab; }
+    // Both null when the window does not guard the keys.
+    TLockKeyFilter* KeyFilter() const { return m_keyFilter; }
+    TKeyboardGrab* KeyboardGrab() const { return m_grab; }
 
     // The form's components, owned by it.
     QLabel* const ImgBack;

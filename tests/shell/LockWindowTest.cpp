@@ -2,6 +2,7 @@
 #include "ShellTestSupport.h"
 
 #include "kit/PictureButton.h"
+#include "shell/LockKeyFilter.h"
 #include "shell/LockWindow.h"
 #include "shell/SoftKeyboard.h"
 #include "startup/DataProvider.h"
@@ -11,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QToolButton>
 
 #include <memory>
@@ -304,4 +308,29 @@ TEST_F(LockWindowTest, TheEditButtonOpensTheSoftKeyboardForTheEdit)
     EXPECT_TRUE(keyboard->isVisible());
     EXPECT_TRUE(keyboard->isWindow());
     EXPECT_EQ(keyboard->parentWidget(), window.get());
+}
+
+// A window shown only to be looked at (the gallery) leaves the keys alone; a lock window swallows
+// the switch keys while it lives.
+TEST_F(LockWindowTest, GuardsTheKeysUnlessMadeOnlyToBeLookedAt)
+{
+    QLineEdit elsewhere;
+    auto pressLeftWindowsKey = [&elsewhere] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Super_L, Qt::NoModifier, 0, 0xFFEB, 0, QStringLiteral("w"));
+        QApplication::sendEvent(&elsewhere, &press);
+    };
+    {
+        TfrmLockScreen shown(TLockScreenSetup{m_dir.Dir(), &m_data, nullptr, false});
+        shown.show();
+        EXPECT_EQ(shown.KeyFilter(), nullptr);
+        EXPECT_EQ(shown.KeyboardGrab(), nullptr);
+        pressLeftWindowsKey();
+        EXPECT_EQ(elsewhere.text(), "w");
+    }
+    auto window = Make();
+    window->show();
+    ASSERT_NE(window->KeyFilter(), nullptr);
+    pressLeftWindowsKey();
+    EXPECT_EQ(elsewhere.text(), "w");
+    EXPECT_EQ(window->KeyFilter()->SwallowedCount(), 1);
 }

@@ -83,7 +83,7 @@ int main(int argc, char** argv)
         TfrmLockScreen* window = lock.Window();
         if (!window) return;
         if (!seen) seen = new TKeySpy("seen"); // after the lock's filter: runs before it
-        QWidget* holder = window->KeyboardGrab().HolderWindow();
+        QWidget* holder = window->KeyboardGrab()->HolderWindow();
         if (holder == lastHolder) return;
         if (holder && !lastHolder && holder == window) Say(QStringLiteral("grabbed"));
         lastHolder = holder;
