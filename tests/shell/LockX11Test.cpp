@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -56,7 +57,8 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        const std::string errors = output + ".err"; // Qt's warnings stay out of the report lines
+        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (posix_spawn(&m_pid, argv[0].c_str(), &actions, nullptr, args.data(), envp.data()) != 0) m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
     }
@@ -119,6 +121,13 @@ std::vector<std::string> Lines(const TTempDir& dir, const std::string& file)
     std::istringstream in(dir.ReadBytes(file));
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
+}
+
+std::string LastHolder(const std::vector<std::string>& lines)
+{
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line)
+        if (line->starts_with("holder ")) return *line;
+    return {};
 }
 
 bool HasLine(const std::vector<std::string>& lines, const std::string& line)
@@ -200,19 +209,18 @@ protected:
 TEST_F(LockX11Test, GrabsTheKeyboardSwallowsTheSwitchKeysAndLetsThePasswordThrough)
 {
     StartLock();
-    ASSERT_TRUE(WaitFor([&] { return ChildSaid("grabbed"); })) << m_dir.ReadBytes("child.txt");
+    ASSERT_TRUE(WaitFor([&] { return ChildSaid("grabbed"); }))
+        << m_dir.ReadBytes("child.txt") << m_dir.ReadBytes("child.txt.err");
 
     Keys({"alt+Tab", "alt+F4", "ctrl+Escape", "alt+Escape", "ctrl+space", "Super_L", "Print", "Super_R", "alt+space"});
     // A wrong password: the error box takes the grab; Enter there closes it and the grab comes back.
     Keys({"w", "Return"});
     ASSERT_TRUE(WaitFor([&] { return ChildSaid("holder tradeshell::Tfrm_Dialog"); })) << m_dir.ReadBytes("child.txt");
     Keys({"Return"});
-    ASSERT_TRUE(WaitFor([&] {
-        const auto lines = Child();
-        return !lines.empty() && lines.back() == "holder tradeshell::TfrmLockScreen";
-    })) << m_dir.ReadBytes("child.txt");
+    ASSERT_TRUE(WaitFor([&] { return LastHolder(Child()) == "holder tradeshell::TfrmLockScreen"; }))
+        << m_dir.ReadBytes("child.txt");
     Keys({"p", "a", "s", "s", "1", "Return"});
-    EXPECT_EQ(m_child->Wait(30s), 3) << m_dir.ReadBytes("child.txt");
+    EXPECT_EQ(m_child->Wait(30s), 3) << m_dir.ReadBytes("child.txt") << m_dir.ReadBytes("child.txt.err");
 
     const auto lines = Child();
     EXPECT_TRUE(HasLine(lines, "unlocked")) << m_dir.ReadBytes("child.txt");
