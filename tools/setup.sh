@@ -23,7 +23,7 @@ packages=(
   fonts-wqy-microhei
   libgtest-dev libgmock-dev libbenchmark-dev libspdlog-dev libfmt-dev nlohmann-json3-dev
   dante-server microsocks tinyproxy libio-socket-socks-perl openssh-server openssh-client
-  imagemagick
+  xvfb openbox xdotool x11-utils imagemagick
 )
 
 missing=()

@@ -25,14 +25,17 @@ namespace {
 
 Tfrm_Dialog* g_openDialog = nullptr;
 
-// Holds the dialog in the open-dialog slot while it is shown and empties the slot however the
-// showing ends.
+// Holds the dialog in the open-dialog slot while it is shown and gives the slot back to the dialog
+// it opened above (a Confirm on top of a box) however the showing ends.
 class TOpenDialogSlot {
 public:
-    explicit TOpenDialogSlot(Tfrm_Dialog* dialog) { g_openDialog = dialog; }
-    ~TOpenDialogSlot() { g_openDialog = nullptr; }
+    explicit TOpenDialogSlot(Tfrm_Dialog* dialog) : m_previous(g_openDialog) { g_openDialog = dialog; }
+    ~TOpenDialogSlot() { g_openDialog = m_previous; }
     TOpenDialogSlot(const TOpenDialogSlot&) = delete;
     TOpenDialogSlot& operator=(const TOpenDialogSlot&) = delete;
+
+private:
+    Tfrm_Dialog* const m_previous;
 };
 
 QMessageBox::Icon StandardIcon(int32_t kind)
@@ -111,8 +114,9 @@ int32_t TQtMessageBoxes::Confirm(std::string_view text, int32_t buttonSet)
 int32_t TQtMessageBoxes::ShowMessage(int32_t kind, std::string_view text)
 {
     if (m_windowDialog) return Traced(kind, text, ShowStandardBox(kind, text, 0));
-    // Another box is on screen: this one is dropped.
-    if (g_openDialog) return Traced(kind, text, 0);
+    // Another box is on screen: this one is dropped. One that the lock screen hides is not on
+    // screen, so that the lock's own box still shows.
+    if (g_openDialog && g_openDialog->isVisible()) return Traced(kind, text, 0);
     return Traced(kind, text, ShowDialog(kind, text, std::nullopt));
 }
 

@@ -54,8 +54,8 @@ public:
     // Without a wait window ShowWait and HideWait do nothing.
     void SetWaitWindow(IWaitWindow* wait) { m_wait = wait; }
 
-    // The dialog window being shown, nullptr when none is. A box raised while it is set is dropped,
-    // except a Confirm.
+    // The dialog window being shown, nullptr when none is. A box raised while it is set and visible
+    // is dropped, except a Confirm.
     static Tfrm_Dialog* OpenDialog();
 
     int32_t ShowInfo(std::string_view text) override;

@@ -17,6 +17,18 @@ QAction* CreateSystemAction(QActionGroup& actionList, const TSystemActionParams&
     return action;
 }
 
+QAction* CreateSystemMenuAction(QActionGroup& actionList, std::string caption, std::string name,
+                                std::function<void()> handler)
+{
+    TSystemActionParams params;
+    params.caption = std::move(caption);
+    params.name = std::move(name);
+    params.helpKeyword = "SysMenu";
+    params.tag = int(actionList.actions().size()) - 1;
+    params.handler = std::move(handler);
+    return CreateSystemAction(actionList, params);
+}
+
 TOwnedAction::~TOwnedAction() { delete m_action.data(); }
 
 } // namespace tradeshell

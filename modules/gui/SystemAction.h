@@ -28,6 +28,11 @@ struct TSystemActionParams {
 // as the properties "category", "helpKeyword" and "tag"; triggering it runs the handler.
 QAction* CreateSystemAction(QActionGroup& actionList, const TSystemActionParams& params);
 
+// A system-menu action (help keyword "SysMenu") tagged by the number of actions already in the
+// list minus 1, as the re-login and lock-screen actions are.
+QAction* CreateSystemMenuAction(QActionGroup& actionList, std::string caption, std::string name,
+                                std::function<void()> handler);
+
 // An owner's action: freed with the owner, unless the list went first and took it along.
 class TOwnedAction {
 public:

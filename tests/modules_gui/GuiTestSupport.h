@@ -6,6 +6,7 @@
 #include "messages/MessageBoxes.h"
 #include "messages/PlainMailbox.h"
 #include "startup/Restart.h"
+#include "support/RecordingBoxes.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -18,34 +19,6 @@
 #include <vector>
 
 namespace tradeshell::test {
-
-class TRecordingBoxes final : public IMessageBoxes {
-public:
-    explicit TRecordingBoxes(std::vector<std::string>& events) : m_events(events) {}
-
-    int32_t ShowInfo(std::string_view text) override { return Record("info", text); }
-    int32_t ShowSuccess(std::string_view text) override { return Record("success", text); }
-    int32_t ShowError(std::string_view text) override { return Record("error", text); }
-    int32_t ShowWarning(std::string_view text) override { return Record("warning", text); }
-    int32_t Confirm(std::string_view text, int32_t buttonSet) override
-    {
-        Record("confirm" + std::to_string(buttonSet), text);
-        return confirmAnswer;
-    }
-    void ShowWait(std::string_view text, int32_t) override { Record("wait", text); }
-    void HideWait(bool) override {}
-    void ShowPopup(std::string_view text, std::string_view, TPopupDetailAction, bool) override { Record("popup", text); }
-
-    int32_t confirmAnswer = 0;
-
-private:
-    int32_t Record(const std::string& kind, std::string_view text)
-    {
-        m_events.push_back(kind + ":" + std::string(text));
-        return 1;
-    }
-    std::vector<std::string>& m_events;
-};
 
 class GuiServiceTest : public ::testing::Test {
 protected:
