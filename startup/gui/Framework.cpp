@@ -14,6 +14,7 @@
 #include "net/NetworkService.h"
 #include "net/PacketPool.h"
 #include "net/SocketPacket.h"
+#include "shell/LockScreen.h"
 #include "skins/SkinService.h"
 #include "startup/SysLog.h"
 #include "startup/WayOut.h"

@@ -18,6 +18,7 @@ namespace tradeshell {
 class TActionReLogin;
 class TDM;
 class TMainWindowService;
+class TModuleLockScreen;
 class TMessageService;
 class TModuleService;
 class TNetworkService;
@@ -55,6 +56,7 @@ struct TFramework {
     std::unique_ptr<TMainWindowService> mainWindowService;
     std::unique_ptr<TModuleService> modules;
     std::unique_ptr<TNetworkService> network;
+    std::unique_ptr<TModuleLockScreen> lockScreen;
     std::unique_ptr<TActionReLogin> reLogin;
 
     // Made by the entry point once the start succeeded.

@@ -14,6 +14,7 @@
 #include "messages/MessageTexts.h"
 #include "messages/gui/QtMessageBoxes.h"
 #include "messages/qt/QtMailbox.h"
+#include "shell/LockAwareMessageBoxes.h"
 #include "shell/WaitWindow.h"
 #include "startup/Restart.h"
 #include "startup/RuntimeFolder.h"
@@ -121,7 +122,10 @@ int main(int argc, char** argv)
     TQtMessageBoxes qtBoxes(framework.programDir);
     TWaitWindowProvider waitWindow;
     qtBoxes.SetWaitWindow(&waitWindow);
-    TAnnouncedMessageBoxes boxes(qtBoxes);
+    // While the screen is locked the boxes modules raise wait for the unlock; a box that shows is
+    // announced on the debug sink.
+    TAnnouncedMessageBoxes announcedBoxes(qtBoxes);
+    TLockAwareMessageBoxes boxes(announcedBoxes);
     SetMessageBoxes(&boxes);
     framework.messageBoxes = &qtBoxes;
 

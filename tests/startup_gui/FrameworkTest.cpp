@@ -1,6 +1,6 @@
 // The framework's start in this process, on a copy of the sample installation: it returns with
-// every service made and wired, the start-up keys stored, the re-login action in the main-window
-// service's list, and the wait cursor taken down again.
+// every service made and wired, the start-up keys stored, the lock-screen and re-login actions in the
+// main-window service's list, and the wait cursor taken down again.
 #include "ProgramRun.h"
 
 #include "startup/gui/Framework.h"
@@ -10,6 +10,7 @@
 #include "modules/ModuleService.h"
 #include "modules/gui/MainWindowService.h"
 #include "net/NetworkService.h"
+#include "shell/LockScreen.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -50,8 +51,11 @@ TEST(StartFramework, OnTheSampleInstallationReturnsWithEveryServiceWiredAndTheCu
         EXPECT_EQ(Stored(modules, "Trade.TraderID"), "demo");
         ASSERT_NE(framework.reLogin, nullptr);
         const QList<QAction*> actions = framework.mainWindowService->GetActionList()->actions();
-        ASSERT_FALSE(actions.isEmpty());
+        ASSERT_GE(actions.size(), 2);
+        // The lock-screen service comes before the re-login action, each with its action.
+        EXPECT_EQ(actions[actions.size() - 2]->objectName(), "LockScreen");
         EXPECT_EQ(actions.back()->objectName(), "ReLogin");
+        EXPECT_NE(framework.lockScreen, nullptr);
     }
     SetMailbox(nullptr);
 }
