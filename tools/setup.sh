@@ -89,6 +89,12 @@ if [ "$mode" = run ]; then
   export DISPLAY=":$(head -n1 "$work/display")"
   openbox >/dev/null 2>&1 &
   wm_pid=$!
+  # A window mapped before the window manager runs may stay unexposed: wait until openbox has
+  # announced itself on the root window.
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+    sleep 0.1
+  done
   errors="$build/tradeshell-run.stderr"
   TRADESHELL_DEBUG=1 "$program" 2>"$errors" &
   client_pid=$!
@@ -102,8 +108,7 @@ if [ "$mode" = run ]; then
     echo "tradeshell did not show its main window; its output is in $errors" >&2
     exit 1
   fi
-  # The window is shown; give the X server a moment to paint it before the picture is taken.
-  sleep 1
+  # The line comes once the window has painted.
   shot="$build/tradeshell-run.png"
   import -window root "$shot"
   echo "tradeshell showed its main window on the virtual display $DISPLAY"

@@ -7,27 +7,40 @@
 #include "startup/DebugSink.h"
 #include "startup/WayOut.h"
 
+#include <QCoreApplication>
 #include <QEvent>
+#include <QTimer>
 
 namespace tradeshell {
 
 namespace {
 
-// Writes the readiness line the first time the window shows; the run script and the program's
-// tests wait for it.
-class TFirstShowLine final : public QObject {
+// Writes the readiness line once the window has painted for the first time (a shown window may not
+// have painted yet); the run script and the program's tests wait for it. The window's own area is
+// covered by its children, so the first paint of any widget in it counts.
+class TFirstPaintLine final : public QObject {
 public:
-    explicit TFirstShowLine(QWidget& window) : QObject(&window) { window.installEventFilter(this); }
+    explicit TFirstPaintLine(QWidget& window) : QObject(&window), m_window(window)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == parent() && event->type() == QEvent::Show) {
+        if (event->type() != QEvent::Paint) return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || widget->window() != &m_window) return false;
+        QCoreApplication::instance()->removeEventFilter(this);
+        // After the paint has reached the window system.
+        QTimer::singleShot(0, this, [] {
             if (DebugSinkEnabled()) DebugOutput(kMainWindowShownLine);
-            watched->removeEventFilter(this);
-        }
+        });
         return false;
     }
+
+private:
+    QWidget& m_window;
 };
 
 } // namespace
@@ -39,7 +52,7 @@ QWidget* CreateMainWindow(TFramework& framework)
     TMainWindowParams params{*framework.modules, *framework.skins, framework.network.get()};
     params.wayOut = [](std::string_view path) { LeaveProcess(path, 0); };
     auto* window = new Tfrm_Main(std::move(params));
-    new TFirstShowLine(*window);
+    new TFirstPaintLine(*window);
     framework.mainWindow = window;
     window->show();
     return window;
