@@ -6,7 +6,7 @@
 #include "DataModule.h"
 #include "Framework.h"
 #include "InstanceLock.h"
-#include "MainWindow.h"
+#include "MainWindowStart.h"
 #include "ProcessLocale.h"
 #include "SignalPipe.h"
 

@@ -1,4 +1,4 @@
-#include "MainWindow.h"
+#include "MainWindowStart.h"
 
 #include "Framework.h"
 
