@@ -1,6 +1,7 @@
 #include "Restart.h"
 
 #include "SysLog.h"
+#include "WayOut.h"
 
 #include <cerrno>
 #include <cstring>
@@ -163,7 +164,7 @@ void RestartProgram(const std::vector<std::string>& parameters, TSysLog* log)
         exitFunction(0);
         return;
     }
-    _exit(0);
+    LeaveProcess("restart", 0);
 }
 
 TProcessExit SetProcessExit(TProcessExit exitFunction)

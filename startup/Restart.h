@@ -32,9 +32,9 @@ bool SpawnDetached(const std::string& programFile, const std::vector<std::string
 // A failed start is logged and the process still ends. log may be null.
 void RestartProgram(const std::vector<std::string>& parameters, TSysLog* log);
 
-// How RestartProgram ends the process; _exit by default. Tests install a function that records
-// the code and returns, so that RestartProgram returns too. An empty function restores _exit.
-// Returns the previous one.
+// How RestartProgram ends the process; LeaveProcess (startup/WayOut.h) by default. Tests install a
+// function that records the code and returns, so that RestartProgram returns too. An empty function
+// restores LeaveProcess. Returns the previous one.
 using TProcessExit = std::function<void(int exitCode)>;
 TProcessExit SetProcessExit(TProcessExit exitFunction);
 
