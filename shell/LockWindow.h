@@ -5,6 +5,7 @@
 // TModuleLockScreen ends the process on any other result. GUI thread.
 #pragma once
 
+#include "shell/ShellTexts.h"
 #include "kit/ButtonEdit.h"
 
 #include <QDialog>
@@ -27,7 +28,6 @@ class TGxPictureButton;
 }
 
 inline constexpr const char* kWrongPasswordText = "<RED>密码不正确</C>请重新输入!";
-inline constexpr const char* kExitQuestion = "确认<RED>退出系统</C>吗?";
 
 // The password edit: while it is not focused, holds no text and shows no caption label, its
 // caption is drawn inside it in light grey.

@@ -15,6 +15,7 @@
 // through the injected way out. GUI thread only.
 #pragma once
 
+#include "shell/ShellTexts.h"
 #include "messages/Mailbox.h"
 #include "shell/MainWindowParts.h"
 
@@ -41,8 +42,6 @@ class TFrameResizer;
 class TMainMessages;
 class TMainTitleBar;
 
-// The question closing asks.
-inline constexpr const char* kExitQuestion = "确认<RED>退出系统</C>吗?";
 
 class Tfrm_Main final : public QWidget {
     Q_OBJECT
