@@ -5,8 +5,8 @@
 // TModuleLockScreen ends the process on any other result. GUI thread.
 #pragma once
 
-#include "shell/ShellTexts.h"
 #include "kit/ButtonEdit.h"
+#include "shell/ShellTexts.h"
 
 #include <QDialog>
 #include <QString>
