@@ -15,9 +15,9 @@
 // through the injected way out. GUI thread only.
 #pragma once
 
-#include "shell/ShellTexts.h"
 #include "messages/Mailbox.h"
 #include "shell/MainWindowParts.h"
+#include "shell/ShellTexts.h"
 
 #include <QRect>
 #include <QString>
