@@ -15,6 +15,8 @@
 #include <QMenu>
 #include <QStackedWidget>
 
+#include <stdexcept>
+
 namespace tradeshell::test {
 
 class TPageStatusBar final : public IMainStatusBar {
@@ -101,6 +103,13 @@ protected:
         for (auto* button : Child<QWidget>("pl_Title")->findChildren<kit::TGxPictureButton*>())
             if (button->Caption() == caption) return button;
         return nullptr;
+    }
+    // A menu of the pages part, a window of its own.
+    static QMenu& Menu(const QString& name)
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* menu = qobject_cast<QMenu*>(widget); menu && menu->objectName() == name) return *menu;
+        throw std::runtime_error("no menu " + name.toStdString());
     }
     std::string Journal() const { return m_modules->DataStore().GetString("Journal"); }
     void ClearJournal() { m_modules->DataStore().SetString("Journal", ""); }
