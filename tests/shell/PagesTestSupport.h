@@ -6,6 +6,7 @@
 
 #include "MainWindowTestSupport.h"
 
+#include "kit/Panels.h"
 #include "kit/PictureButton.h"
 #include "modules/gui/SystemAction.h"
 #include "shell/MainPages.h"
