@@ -59,6 +59,7 @@ TEST_F(PagesTest, TheFirstPageIsChosenInItsOrder)
 TEST_F(PagesTest, APageSwitchPublishesTheChoiceAndTellsBothFrames)
 {
     Open(kAllowAll + "frame module=A name=Alpha id=T1;frame module=B name=Beta id=T2");
+    EXPECT_EQ(m_events, (std::vector<std::string>{"wait:正在加载模块信息... 3000", "page switched"}));
     ClearJournal();
     m_events.clear();
     Button(1)->click();
@@ -77,6 +78,18 @@ TEST_F(PagesTest, APageSwitchPublishesTheChoiceAndTellsBothFrames)
     Button(0)->click();
     Button(0)->click();
     EXPECT_EQ(Journal(), "Activate(A);Deactivate(B);Activate(A);Deactivate(A);");
+
+    // The window's resize reaches the active page's frame; its button is found by caption.
+    m_window->show();
+    QCoreApplication::processEvents();
+    ClearJournal();
+    m_window->resize(640, 480);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Journal(), "Resize(A);");
+    QWidget* page = Pages().currentWidget();
+    EXPECT_EQ(page->findChild<QWidget*>()->geometry(), QRect(QPoint(0, 0), page->size())) << "the form fills its page";
+    EXPECT_EQ(m_mainPages->FindTitleButton(*m_window, "BETA"), Button(1));
+    EXPECT_EQ(m_mainPages->FindTitleButton(*m_window, "Gamma"), nullptr);
 }
 
 TEST_F(PagesTest, APageThatMayNotOpenLeavesThePreviousOne)
