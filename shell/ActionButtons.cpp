@@ -16,6 +16,7 @@
 #include <QActionGroup>
 #include <QDesktopServices>
 #include <QMenu>
+#include <QResizeEvent>
 #include <QUrl>
 
 #include <sstream>
@@ -62,8 +63,27 @@ TTitleActions::TTitleActions() : m_urlMenu(new QMenu) { m_urlMenu->setObjectName
 
 TTitleActions::~TTitleActions() { delete m_urlMenu; }
 
+bool TTitleActions::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_title && event->type() == QEvent::Resize) {
+        auto* resize = static_cast<QResizeEvent*>(event);
+        const int shift = resize->size().width() - resize->oldSize().width();
+        if (resize->oldSize().width() >= 0 && shift != 0) {
+            for (auto& [caption, button] : m_buttons) button->move(button->x() + shift, button->y());
+            if (m_urlButton) m_urlButton->move(m_urlButton->x() + shift, m_urlButton->y());
+            if (QWidget* image = m_title->findChild<QWidget*>("img_Caption"))
+                image->resize(std::max(image->width() + shift, 0), image->height());
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 void TTitleActions::BuildActionButtons(Tfrm_Main& window, const QStringList& excluded)
 {
+    if (!m_title) {
+        m_title = window.TitlePanel();
+        m_title->installEventFilter(this);
+    }
     std::map<QString, kit::TGxPictureButton*> spare;
     spare.swap(m_buttons);
 

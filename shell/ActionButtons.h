@@ -1,9 +1,11 @@
 // The right-hand side of the title bar: a button for each action of the framework's action list
 // without a help keyword, ordered by tag, and the link button "银行通道" with its menu pop_URL from
 // UrlList.ini. The action buttons are rebuilt after every page switch; buttons whose captions
-// survive are kept. GUI thread.
+// survive are kept. They keep their distance to the title's right edge, and img_Caption, between
+// the module buttons and these, widens with the title. GUI thread.
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -25,10 +27,10 @@ class TGxPictureButton;
 inline constexpr const char* kUrlButtonCaption = "银行通道";
 inline constexpr const char* kReLoginActionName = "ReLogin";
 
-class TTitleActions {
+class TTitleActions final : public QObject {
 public:
     TTitleActions();
-    ~TTitleActions();
+    ~TTitleActions() override;
 
     void BuildActionButtons(Tfrm_Main& window, const QStringList& excluded);
     // The left of what the buttons take, from x leftwards.
@@ -38,7 +40,12 @@ public:
 
     QMenu* UrlMenu() const { return m_urlMenu; }
 
+protected:
+    // pl_Title's resizes: the right-anchored buttons move along.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    QWidget* m_title = nullptr;
     std::map<QString, kit::TGxPictureButton*> m_buttons; // caption -> button
     kit::TGxPictureButton* m_urlButton = nullptr;
     QMenu* m_urlMenu; // pop_URL, owned here

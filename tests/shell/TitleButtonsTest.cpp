@@ -112,6 +112,14 @@ TEST_F(PagesTest, ActionButtonsAreKeptByCaptionAcrossPageSwitches)
     Button(1)->click();
     EXPECT_EQ(TitleButton("Keep"), keep.data());
     EXPECT_TRUE(drop.isNull()) << "the button of a gone action is freed";
+
+    // They keep their distance to the right edge when the window changes its width.
+    m_window->show();
+    QCoreApplication::processEvents();
+    const int distance = m_window->SysMenuButton()->x() - keep->x();
+    m_window->resize(m_window->width() - 150, m_window->height());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_window->SysMenuButton()->x() - keep->x(), distance);
 }
 
 TEST_F(PagesTest, RestrictedAndSingleMarketModesShowOnlyReLogin)
