@@ -25,9 +25,12 @@ void TAppModeSwitch::SetUp(Tfrm_Main& window)
     kit::TGxPanel& statusBar = *window.StatusBarPanel();
     m_panel = statusBar.findChild<kit::TGxPanel*>("pl_AppMode");
     if (!m_panel) {
+        // Made here, it keeps to the status bar's right end.
         m_panel = new kit::TGxPanel(&statusBar);
         m_panel->setObjectName("pl_AppMode");
         m_panel->setGeometry(statusBar.width() - kPanelWidth, 0, kPanelWidth, statusBar.height());
+        m_statusBar = &statusBar;
+        statusBar.installEventFilter(this);
     }
     const TSystemConfig& config = *window.Modules().Config();
     const std::string caption = window.Modules().ConfigHolder().WordReplace().Translate(
@@ -46,6 +49,8 @@ void TAppModeSwitch::Hide()
 
 bool TAppModeSwitch::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_statusBar && event->type() == QEvent::Resize && m_panel)
+        m_panel->setGeometry(m_statusBar->width() - kPanelWidth, 0, kPanelWidth, m_statusBar->height());
     if (watched == m_panel && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         Click();

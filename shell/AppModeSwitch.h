@@ -6,6 +6,8 @@
 
 #include <QObject>
 
+class QWidget;
+
 namespace tradeshell {
 
 class Tfrm_Main;
@@ -31,6 +33,7 @@ protected:
 private:
     Tfrm_Main* m_window = nullptr;
     kit::TGxPanel* m_panel = nullptr;
+    QWidget* m_statusBar = nullptr; // set when the panel was made here
 };
 
 } // namespace tradeshell

@@ -91,7 +91,12 @@ TEST_F(AppModeSwitchTest, ARefusedQuestionChangesNothing)
 TEST_F(AppModeSwitchTest, TheSwitchShowsUntilAPageOpens)
 {
     Open("sys module=Sys allow=NONE;frame module=A name=Alpha id=T1");
-    EXPECT_FALSE(Child<QWidget>("pl_AppMode")->isHidden());
+    QWidget* panel = Child<QWidget>("pl_AppMode");
+    EXPECT_FALSE(panel->isHidden());
+    // At the status bar's right end, also once the window is laid out.
+    m_window->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel->geometry().right(), Child<QWidget>("pl_StatusBar")->width() - 1);
     Reset();
     Open("sys module=Sys allow=*;frame module=A name=Alpha id=T1");
     EXPECT_TRUE(Child<QWidget>("pl_AppMode")->isHidden());
