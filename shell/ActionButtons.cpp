@@ -90,7 +90,8 @@ void TTitleActions::BuildActionButtons(Tfrm_Main& window, const QStringList& exc
     const TSystemConfig& config = *window.Modules().Config();
     const bool onlyReLogin = window.IsRestricted() || config.SingleMarketFlag;
     IMainWindowService* service = window.Modules().GetMainWindowService();
-    const QList<QAction*> actions = service && service->GetActionList() ? service->GetActionList()->actions() : QList<QAction*>();
+    const QList<QAction*> actions =
+        service && service->GetActionList() ? service->GetActionList()->actions() : QList<QAction*>();
 
     int x = RightEdge(window);
     for (int tag = 2 * int(actions.size()); tag >= kLowestActionTag; --tag) {
@@ -101,7 +102,8 @@ void TTitleActions::BuildActionButtons(Tfrm_Main& window, const QStringList& exc
             } else if (!action->property("helpKeyword").toString().isEmpty()) {
                 continue;
             }
-            if (action->property("tag").toInt() != tag || !action->isVisible() || excluded.contains(action->text())) continue;
+            if (action->property("tag").toInt() != tag || !action->isVisible() || excluded.contains(action->text()))
+                continue;
             if (m_buttons.count(action->text())) continue; // one button per caption
             kit::TGxPictureButton* button = nullptr;
             if (auto reused = spare.find(action->text()); reused != spare.end()) {

@@ -89,7 +89,8 @@ public:
                                                        POSIX_SPAWN_SETSIGDEF);
         // Also when it already is 3: glibc then clears its close-on-exec.
         if (rc == 0 && handOff >= 0) rc = posix_spawn_file_actions_adddup2(&m_actions, handOff, kHandOffDescriptor);
-        if (rc == 0) rc = posix_spawn_file_actions_addclosefrom_np(&m_actions, handOff >= 0 ? kHandOffDescriptor + 1 : 3);
+        if (rc == 0)
+            rc = posix_spawn_file_actions_addclosefrom_np(&m_actions, handOff >= 0 ? kHandOffDescriptor + 1 : 3);
         return rc;
     }
 

@@ -40,7 +40,12 @@ TEST_F(PagesTest, TheFirstPageIsChosenInItsOrder)
         {"DefModule over the start-up page name", {"", "", "", "alpha2"}, "DefModule=Beta\r\n", "", "", 2},
         {"DefModule alone", {}, "DefModule=BETA\r\n", "", "t1", 2},
         {"single-market mode's module", {}, "", "SingleMarketFlag=1\r\nActiveModuleName=Beta\r\n", "", 2},
-        {"single-market mode skips a hidden button", {}, "", "SingleMarketFlag=1\r\nActiveModuleName=Hidden\r\n", "", 0},
+        {"single-market mode skips a hidden button",
+         {},
+         "",
+         "SingleMarketFlag=1\r\nActiveModuleName=Hidden\r\n",
+         "",
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -49,8 +54,9 @@ TEST_F(PagesTest, TheFirstPageIsChosenInItsOrder)
         Config(c.config);
         Custom(c.custom);
         Services().DataStore().SetString("Sys.FirstModule", c.firstModule);
-        Open(kAllowAll + "frame module=A name=Alpha id=T1;frame module=C name=Alpha2 id=t1;frame module=B name=Beta id=T2;"
-                         "frame module=H name=Hidden id=T3 hidden");
+        Open(kAllowAll +
+             "frame module=A name=Alpha id=T1;frame module=C name=Alpha2 id=t1;frame module=B name=Beta id=T2;"
+             "frame module=H name=Hidden id=T3 hidden");
         EXPECT_EQ(Pages().currentIndex(), c.page);
         EXPECT_TRUE(Button(c.page)->Down());
     }
@@ -131,11 +137,19 @@ TEST_F(PagesTest, TheLastSystemModuleDecidesWhetherAPageOpens)
 
 TEST_F(PagesTest, FailingFramesDoNotStopTheWindow)
 {
-    Open(kAllowAll + "frame module=A name=Alpha id=T1;frame module=B name=Beta id=T2 throw buttons=Go:");
-    // BuildNotify and FormClass of B failed; its page is refused, Alpha's page is on show.
-    Button(0)->click();
-    EXPECT_EQ(Pages().currentIndex(), 0);
-    EXPECT_EQ(Pages().count(), 2);
+    Open(kAllowAll + "frame module=A name=Alpha id=T1 failactivation;frame module=B name=Beta id=T2;"
+                     "frame module=C name=Gamma id=T3 throw buttons=Go:g");
+    // A's Activate failed, C's BuildNotify failed: the first page is on show all the same.
+    EXPECT_EQ(ActiveForm(), "Form_A");
+    m_events.clear();
+    ClearJournal();
+    Button(1)->click();
+    EXPECT_EQ(Journal(), "CanActivate(Sys,T2);FormClass(B);Activate(B);Deactivate(A);");
+    EXPECT_EQ(m_events, std::vector<std::string>{"page switched"}) << "the click went on after A's failure";
+    // C's form class fails: its page is refused.
+    Button(2)->click();
+    EXPECT_EQ(Pages().currentIndex(), 1);
+    EXPECT_EQ(Pages().count(), 3);
 }
 
 TEST_F(PagesTest, MenuButtonsOpenOnePageAndTellTheirKeys)
@@ -147,7 +161,8 @@ TEST_F(PagesTest, MenuButtonsOpenOnePageAndTellTheirKeys)
     EXPECT_EQ(Button(3)->Caption(), "Beta");
     EXPECT_EQ(Button(1)->Tag(), 0);
     EXPECT_EQ(Button(3)->Tag(), 1);
-    EXPECT_EQ(Journal(), "BuildNotify(A);BuildNotify(B);CanActivate(Sys,T1);FormClass(A);ButtonClicked(A,b);Activate(A);");
+    EXPECT_EQ(Journal(),
+              "BuildNotify(A);BuildNotify(B);CanActivate(Sys,T1);FormClass(A);ButtonClicked(A,b);Activate(A);");
     ClearJournal();
     Button(1)->click();
     Button(2)->click();

@@ -114,8 +114,9 @@ protected:
 
     void AddAction(const std::string& name, int tag, const std::string& helpKeyword = "")
     {
-        CreateSystemAction(*Services().GetMainWindowService()->GetActionList(),
-                           TSystemActionParams{name, name, helpKeyword, tag, [this, name] { m_events.push_back("action " + name); }});
+        CreateSystemAction(
+            *Services().GetMainWindowService()->GetActionList(),
+            TSystemActionParams{name, name, helpKeyword, tag, [this, name] { m_events.push_back("action " + name); }});
     }
 
     template <typename T = QWidget>

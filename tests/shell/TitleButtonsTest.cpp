@@ -69,8 +69,9 @@ TEST_F(PagesTest, ActionButtonsStandRightToLeftByTag)
         const char* name;
         int tag;
         const char* helpKeyword;
-    } actions[] = {{"Low", -10, ""}, {"TooLow", -11, ""}, {"High", 20, ""},   {"TooHigh", 25, ""}, {"First", 3, ""},
-                   {"Second", 3, ""}, {"Zero", 0, ""},    {"Menu", 4, "SysMenu"}, {"Hidden", 5, ""},  {"ReLogin", 2, "SysMenu"}};
+    } actions[] = {{"Low", -10, ""},  {"TooLow", -11, ""},      {"High", 20, ""}, {"TooHigh", 25, ""},
+                   {"First", 3, ""},  {"Second", 3, ""},        {"Zero", 0, ""},  {"Menu", 4, "SysMenu"},
+                   {"Hidden", 5, ""}, {"ReLogin", 2, "SysMenu"}};
     for (const auto& action : actions) AddAction(action.name, action.tag, action.helpKeyword);
     Services().GetMainWindowService()->GetActionList()->actions()[8]->setVisible(false);
     Open(kTwoPages);
@@ -198,7 +199,8 @@ TEST_F(PagesTest, NoLinkButtonWithoutLinks)
 
 TEST_F(PagesTest, AnotherSkinIsKeptAndAsksForARestart)
 {
-    m_dir.WriteGbk("Skins/Skin.xml", R"(<Skins><scheme id="default" desc="默认风格"/><scheme id="dark" desc="黑色风格"/></Skins>)");
+    m_dir.WriteGbk("Skins/Skin.xml",
+                   R"(<Skins><scheme id="default" desc="默认风格"/><scheme id="dark" desc="黑色风格"/></Skins>)");
     DirectChildOutput(m_dir);
     SetProgramFile(HANDOFF_CHILD);
     std::vector<int> exits;

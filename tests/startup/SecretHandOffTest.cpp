@@ -79,7 +79,8 @@ TEST_F(SecretHandOffTest, TheReadingSideTakesOnlyABoundedPipeOnce)
 
     // A variable naming no pipe (standard input, a file, a number that is none) leaves it alone.
     const int file = open(m_dir.PathOf("plain").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
-    for (const std::string& number : {std::string("0"), std::to_string(file), std::string("x3"), std::string("99999")}) {
+    for (const std::string& number :
+         {std::string("0"), std::to_string(file), std::string("x3"), std::string("99999")}) {
         setenv(kHandOffVariable, number.c_str(), 1);
         EXPECT_FALSE(RestoreTraderPassword(store)) << number;
         EXPECT_EQ(getenv(kHandOffVariable), nullptr) << number;
