@@ -33,8 +33,33 @@ TShellMenus::~TShellMenus()
     delete m_skinMenu;
 }
 
+namespace {
+
+// The window's own actions, al_Sys: listed nowhere, they answer with an information box when
+// executed by name.
+void BuildOwnActions(Tfrm_Main& window)
+{
+    if (window.findChild<QActionGroup*>("al_Sys", Qt::FindDirectChildrenOnly)) return;
+    auto* list = new QActionGroup(&window);
+    list->setObjectName("al_Sys");
+    list->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
+    const struct {
+        const char* caption;
+        const char* info; // nullptr: nothing happens
+    } actions[] = {{"帮助", "帮助"}, {"系统设置", nullptr}, {"进入网站", "进入网站"}, {"软件更新", "软件更新"}, {"关于...", "关于"}};
+    for (const auto& entry : actions) {
+        auto* action = new QAction(QString::fromUtf8(entry.caption), list);
+        action->setProperty("category", QString("附加菜单"));
+        if (entry.info)
+            QObject::connect(action, &QAction::triggered, action, [info = entry.info] { ShowInfo(info); });
+    }
+}
+
+} // namespace
+
 void TShellMenus::BuildSystemMenu(Tfrm_Main& window)
 {
+    BuildOwnActions(window);
     if (window.IsRestricted()) return;
     m_sysMenu->clear();
     IMainWindowService* service = window.Modules().GetMainWindowService();

@@ -16,7 +16,7 @@ public:
     TShellMenus();
     ~TShellMenus();
 
-    // Not in restricted mode.
+    // Not in restricted mode. Also the window's own action list al_Sys, which no menu shows.
     void BuildSystemMenu(Tfrm_Main& window);
     void OpenSystemMenu(Tfrm_Main& window);
     // Fills pop_Skin on first use and pops it up.

@@ -102,6 +102,20 @@ TEST_F(PagesTest, ActionButtonsStandRightToLeftByTag)
     EXPECT_EQ(m_events, (std::vector<std::string>{"action ReLogin", "action First"}));
 }
 
+TEST_F(PagesTest, TheWindowsOwnActionsAnswerWithAnInformationBox)
+{
+    Open(kTwoPages);
+    auto* list = Child<QActionGroup>("al_Sys");
+    ASSERT_NE(list, nullptr);
+    m_events.clear();
+    for (QAction* action : list->actions()) {
+        EXPECT_EQ(action->property("category").toString(), "附加菜单");
+        action->trigger();
+    }
+    EXPECT_EQ(m_events, (std::vector<std::string>{"info:帮助", "info:进入网站", "info:软件更新", "info:关于"}));
+    EXPECT_EQ(list->actions()[1]->text(), "系统设置");
+}
+
 TEST_F(PagesTest, ActionButtonsAreKeptByCaptionAcrossPageSwitches)
 {
     AddAction("Keep", 1);
