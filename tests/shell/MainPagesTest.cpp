@@ -2,6 +2,10 @@
 // frame notices, refused pages, and no page at all.
 #include "PagesTestSupport.h"
 
+#include <QImage>
+
+#include <filesystem>
+
 using namespace tradeshell;
 using namespace tradeshell::test;
 
@@ -202,6 +206,30 @@ TEST_F(PagesTest, TheButtonLayoutFilePlacesTheNamedButtons)
     // Built at 8 + width of Alpha + 3, and left there.
     EXPECT_EQ(beta->x(), 8 + alpha->width() + 3);
     EXPECT_EQ(beta->width(), std::max(QFontMetrics(beta->font()).horizontalAdvance("Beta") + 20, 50));
+    // The caption picture starts after the buttons as built.
+    EXPECT_EQ(Child<QWidget>("img_Caption")->x(), 8 + alpha->width() + 3 + beta->width() + 3 + gamma->width() + 3 + 10);
+}
+
+TEST_F(PagesTest, ModuleButtonsWearTheMenuButtonPictures)
+{
+    QImage picture(12, 12, QImage::Format_RGB32);
+    picture.fill(QColor(0xFF, 0, 0xFF));
+    std::filesystem::create_directories(m_dir.PathOf("Resource"));
+    ASSERT_TRUE(picture.save(QString::fromStdString(m_dir.PathOf("Resource/MenuBtn_Up.bmp")), "BMP"));
+    Open(kAllowAll + "frame module=A name=Alpha id=T1");
+    kit::TGxPictureButton& button = *Button(0);
+    const int title = Child<QWidget>("pl_Title")->height();
+    EXPECT_FALSE(button.UpPicture().isNull());
+    EXPECT_TRUE(button.HotPicture().isNull()) << "a missing file leaves its picture empty";
+    EXPECT_EQ(button.SliceCorner(), 3);
+    EXPECT_EQ(button.TransparentColor(), 0xFF00FFu);
+    EXPECT_EQ(button.UpPicture().toImage().pixelColor(0, 0).alpha(), 0) << "the transparent colour";
+    EXPECT_EQ(button.height(), title - 2);
+    EXPECT_EQ(button.y(), 1);
+    EXPECT_FALSE(button.ShowFocusRect());
+    EXPECT_EQ(button.HotTextColor(), 0xFFFFFFu);
+    EXPECT_TRUE(button.HotBold());
+    EXPECT_EQ(button.GroupIndex(), 1);
 }
 
 } // namespace
