@@ -258,7 +258,7 @@ int TMainPages::BuildCustomButtons(Tfrm_Main& window, int x)
 bool TMainPages::PageAllowed(Tfrm_Main& window, const std::string& tradeTypeID) const
 {
     TModuleService& modules = window.Modules();
-    // Walked without the lock: a module may load another while it answers.
+    // Walked without holding the module list's lock.
     const TModuleList& list = modules.LockModules();
     modules.UnlockModules();
     bool allowed = false;
@@ -288,8 +288,8 @@ bool TMainPages::CreateForm(Tfrm_Main& window, int index, IModuleFrame& frame)
     return true;
 }
 
-// Clicked again while this click is still busy, the last button only shows down: its page never
-// stopped being the active one.
+// From a module button's click, still busy, the last button only shows down again: its page never
+// stopped being the active one. From a custom button its click runs and opens that page again.
 void TMainPages::ReturnToLastPage()
 {
     if (!m_lastActiveButton) return;
@@ -367,7 +367,7 @@ void TMainPages::DoCustomMenuBtnClick(Tfrm_Main& window, TModuleButton& button)
         if (!EqualsNoCaseAscii(Trimmed(group.Name), target)) continue;
         if (!group.Created && !CreateForm(window, index, *group.Frames.front())) {
             ReturnToLastPage();
-            break;
+            return;
         }
         ShowPage(window, index, target);
         IModuleFrame* frame = group.Frames.front();

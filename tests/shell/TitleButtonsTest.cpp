@@ -44,6 +44,17 @@ TEST_F(PagesTest, CustomButtonsOpenTheirTargetPageAndTellEveryModule)
     EXPECT_EQ(Journal(), "Activate(A);Deactivate(B);");
 }
 
+TEST_F(PagesTest, ACustomButtonWhosePageHasNoFormOpensTheLastPageAgain)
+{
+    Open(kTwoPages + "frame module=G name=Gamma id=T3 noform;custom module=Cu items=Bad|坏|9|Gamma");
+    Button(1)->click();
+    ClearJournal();
+    Button(3)->click();
+    EXPECT_EQ(Journal(), "FormClass(G);Activate(B);Deactivate(B);") << "no item notice either";
+    EXPECT_EQ(Pages().currentIndex(), 1);
+    EXPECT_TRUE(Button(1)->Down());
+}
+
 TEST_F(PagesTest, RestrictedModeHidesWebPagesAndButtons)
 {
     Services().Config()->LoginState = 2;
