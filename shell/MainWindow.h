@@ -121,6 +121,8 @@ public:
     kit::TGxPanel* TitlePanel() const;
     kit::TGxPictureButton* SysMenuButton() const;
     kit::TGxPictureButton* SkinButton() const;
+    // The way out the start-up handed in; empty in a window made without one.
+    const TWayOut& WayOut() const { return m_params.wayOut; }
 
 protected:
     void showEvent(QShowEvent* event) override;    // FormShow

@@ -64,6 +64,9 @@ public:
     virtual void ShowStatusText(Tfrm_Main&, std::string_view /*text*/, bool /*error*/) {}
     virtual void ShowProgress(Tfrm_Main&, intptr_t /*maximum*/, intptr_t /*position*/) {}
     virtual void StartNewMessage(Tfrm_Main&) {}
+    // Another module page became active: the status text and its hint are cleared, the progress
+    // gauge goes to 0, and the news starts again from its first item unless one is on show.
+    virtual void PageSwitched(Tfrm_Main&) {}
     // The hot-key message 0x312: the tray toggle.
     virtual void ToggleTray(Tfrm_Main&, intptr_t /*hotKeyId*/) {}
 

@@ -1,5 +1,6 @@
 #include "Restart.h"
 
+#include "SecretHandOff.h"
 #include "SysLog.h"
 #include "WayOut.h"
 
@@ -74,8 +75,8 @@ public:
 
     // A session of its own, so that the new copy outlives this one's terminal and process group;
     // signals as a freshly started program has them; only descriptors 0-2 inherited (a link's
-    // socket or the instance lock must not live on in the new copy).
-    int Prepare()
+    // socket or the instance lock must not live on in the new copy), and the hand-off pipe as 3.
+    int Prepare(int handOff)
     {
         if (!m_attrOk || !m_actionsOk) return ENOMEM;
         sigset_t none, all;
@@ -86,7 +87,10 @@ public:
         if (rc == 0)
             rc = posix_spawnattr_setflags(&m_attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK |
                                                        POSIX_SPAWN_SETSIGDEF);
-        if (rc == 0) rc = posix_spawn_file_actions_addclosefrom_np(&m_actions, 3);
+        // Also when it already is 3: glibc then clears its close-on-exec.
+        if (rc == 0 && handOff >= 0) rc = posix_spawn_file_actions_adddup2(&m_actions, handOff, kHandOffDescriptor);
+        if (rc == 0)
+            rc = posix_spawn_file_actions_addclosefrom_np(&m_actions, handOff >= 0 ? kHandOffDescriptor + 1 : 3);
         return rc;
     }
 
@@ -124,7 +128,7 @@ std::string ProgramFile()
 }
 
 bool SpawnDetached(const std::string& programFile, const std::vector<std::string>& parameters,
-                   std::string* error)
+                   std::string* error, int handOff)
 {
     auto fail = [&](const std::string& text) {
         if (error) *error = text;
@@ -138,21 +142,33 @@ bool SpawnDetached(const std::string& programFile, const std::vector<std::string
     for (const std::string& p : parameters) argv.push_back(const_cast<char*>(p.c_str()));
     argv.push_back(nullptr);
 
+    // The environment as it is, with the hand-off's variable only when a hand-off goes along.
+    const std::string handOffPrefix = std::string(kHandOffVariable) + "=";
+    const std::string handOffEntry = handOffPrefix + std::to_string(kHandOffDescriptor);
+    std::vector<char*> envp;
+    for (char** entry = environ; entry && *entry; ++entry)
+        if (std::strncmp(*entry, handOffPrefix.c_str(), handOffPrefix.size()) != 0) envp.push_back(*entry);
+    if (handOff >= 0) envp.push_back(const_cast<char*>(handOffEntry.c_str()));
+    envp.push_back(nullptr);
+
     TSpawnSetup setup;
-    int rc = setup.Prepare();
+    int rc = setup.Prepare(handOff);
     if (rc != 0) return fail(std::string("cannot prepare the start: ") + std::strerror(rc));
     pid_t pid = 0;
-    rc = posix_spawn(&pid, programFile.c_str(), setup.Actions(), setup.Attr(), argv.data(), environ);
+    rc = posix_spawn(&pid, programFile.c_str(), setup.Actions(), setup.Attr(), argv.data(), envp.data());
     if (rc != 0) return fail("cannot start " + programFile + ": " + std::strerror(rc));
     if (error) error->clear();
     return true;
 }
 
-void RestartProgram(const std::vector<std::string>& parameters, TSysLog* log)
+namespace {
+
+void SpawnAndLeave(const std::vector<std::string>& parameters, int handOff, TSysLog* log)
 {
     std::string programFile = ProgramFile();
     std::string error;
-    if (!SpawnDetached(programFile, parameters, &error) && log) log->Error(error);
+    if (!SpawnDetached(programFile, parameters, &error, handOff) && log) log->Error(error);
+    if (handOff >= 0) close(handOff);
     if (log) log->Flush();
 
     TProcessExit exitFunction;
@@ -165,6 +181,21 @@ void RestartProgram(const std::vector<std::string>& parameters, TSysLog* log)
         return;
     }
     LeaveProcess("restart", 0);
+}
+
+} // namespace
+
+void RestartProgram(const std::vector<std::string>& parameters, TSysLog* log)
+{
+    SpawnAndLeave(parameters, -1, log);
+}
+
+void RestartProgramHandingOff(const std::vector<std::string>& parameters, std::string_view secret, TSysLog* log)
+{
+    std::string error;
+    const int handOff = MakeHandOffPipe(secret, &error);
+    if (handOff < 0 && log) log->Error(error);
+    SpawnAndLeave(parameters, handOff, log);
 }
 
 TProcessExit SetProcessExit(TProcessExit exitFunction)

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tradeshell {
@@ -23,14 +24,19 @@ std::string ProgramFile();
 
 // Starts programFile with the parameters as a detached process: a session of its own, default
 // signal handling, and no descriptor of this process beyond standard input, output and error.
+// A handOff descriptor (0 or more, see startup/SecretHandOff.h) is the one exception: the new
+// process gets it as descriptor 3, named by TRADESHELL_HANDOFF_FD in its environment.
 // Does not wait for it. False when it could not be started; error then holds the reason.
 bool SpawnDetached(const std::string& programFile, const std::vector<std::string>& parameters,
-                   std::string* error = nullptr);
+                   std::string* error = nullptr, int handOff = -1);
 
 // Starts the program file again with the parameters, writes the log's pending entries to disk and
 // ends the process at once with exit code 0 (no destructors, no atexit handlers, nothing saved).
 // A failed start is logged and the process still ends. log may be null.
 void RestartProgram(const std::vector<std::string>& parameters, TSysLog* log);
+// The same, handing secret to the new copy over a pipe only it inherits (startup/SecretHandOff.h).
+// A secret that cannot be handed over is logged; the new copy then starts without it.
+void RestartProgramHandingOff(const std::vector<std::string>& parameters, std::string_view secret, TSysLog* log);
 
 // How RestartProgram ends the process; LeaveProcess (startup/WayOut.h) by default. Tests install a
 // function that records the code and returns, so that RestartProgram returns too. An empty function
