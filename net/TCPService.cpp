@@ -457,8 +457,11 @@ void TTCPService::InstallConnection(const std::shared_ptr<TProxyTCPClient>& conn
         m_disconnectSeen = false;
     }
     m_readBegin = m_readEnd = 0;
-    m_events.Set(TLinkEvent::Connected);
     m_events.Reset(TLinkEvent::Disconnected);
+    // The providers hear of the connection before the connected event wakes a waiting Connect: a
+    // caller that disconnects as soon as Connect returns is then told of it after, not before.
+    NotifyState(kLinkConnected, "");
+    m_events.Set(TLinkEvent::Connected);
     connection->SetDisconnectHandler([this, generation] { OnDisconnected(generation); });
     // A peer that closed before the notice was installed would otherwise go unnoticed.
     if (!connection->IsConnected()) OnDisconnected(generation);
@@ -560,7 +563,6 @@ void TTCPService::RunConnectAttempt()
         // Cleared before the connected event wakes a waiting Connect, which may read it.
         SetStatus({});
         InstallConnection(connection);
-        NotifyState(kLinkConnected, "");
         if (m_onLine) m_onLine->Wake();
         if (!m_manualDisconnect.load()) SendLoginPackets();
     } else {

@@ -15,6 +15,7 @@
 #include "net/PacketPool.h"
 #include "net/SocketPacket.h"
 #include "shell/LockScreen.h"
+#include "shell/MainWindowParts.h"
 #include "skins/SkinService.h"
 #include "startup/SysLog.h"
 #include "startup/WayOut.h"
@@ -98,6 +99,10 @@ void StoreStartKeys(TFramework& fw, intptr_t parentWindow, ISetInModuleService* 
     modules.SetString(kParentHandleKey, std::to_string(parentWindow).c_str());
     modules.SetString(kFirstParentHandleKey, std::to_string(TopMostAncestor(parentWindow)).c_str());
     modules.SetString(kSetInPluginFlagKey, hostService ? "-1" : "0");
+    if (fw.handedOffPassword) {
+        modules.DataStore().SetString("Trade.PWD", *fw.handedOffPassword);
+        fw.handedOffPassword.reset();
+    }
 }
 
 std::string ReasonOf(std::exception_ptr error)

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ namespace tradeshell {
 
 class TActionReLogin;
 class TDM;
+class IMainPages;
 class TMainWindowService;
 class TModuleLockScreen;
 class TMessageService;
@@ -45,6 +47,9 @@ struct TFramework {
     std::string programDir;
     std::vector<std::string> parameters;
     QApplication* application = nullptr;
+    // The trader's password that the copy before this one handed over when it restarted (the
+    // order-mode switch); it becomes "Trade.PWD" once the data store exists.
+    std::optional<std::string> handedOffPassword;
     TDM* dataModule = nullptr;
     TQtMessageBoxes* messageBoxes = nullptr;
 
@@ -59,7 +64,8 @@ struct TFramework {
     std::unique_ptr<TModuleLockScreen> lockScreen;
     std::unique_ptr<TActionReLogin> reLogin;
 
-    // Made by the entry point once the start succeeded.
+    // Made by the entry point once the start succeeded: the window's parts, then the window.
+    std::unique_ptr<IMainPages> pages;
     QWidget* mainWindow = nullptr;
 
     // The clean-up step that flushes the log when the process leaves; removed with the framework.

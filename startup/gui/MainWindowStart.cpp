@@ -2,6 +2,7 @@
 
 #include "Framework.h"
 
+#include "shell/MainPages.h"
 #include "shell/MainWindow.h"
 #include "skins/SkinService.h"
 #include "startup/DebugSink.h"
@@ -49,7 +50,9 @@ QWidget* CreateMainWindow(TFramework& framework)
 {
     // The window registers itself in the mailbox and hands its handle to the module service and the
     // network service. Closing it ends the process through the one way out.
+    framework.pages = std::make_unique<TMainPages>();
     TMainWindowParams params{*framework.modules, *framework.skins, framework.network.get()};
+    params.pages = framework.pages.get();
     params.wayOut = [](std::string_view path) { LeaveProcess(path, 0); };
     auto* window = new Tfrm_Main(std::move(params));
     new TFirstPaintLine(*window);

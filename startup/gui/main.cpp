@@ -18,10 +18,12 @@
 #include "shell/WaitWindow.h"
 #include "startup/Restart.h"
 #include "startup/RuntimeFolder.h"
+#include "startup/SecretHandOff.h"
 #include "startup/SysLog.h"
 #include "startup/WayOut.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -96,6 +98,8 @@ int main(int argc, char** argv)
 {
     SetProgramFile(argc > 0 ? argv[0] : "");
     const std::string programFile = ProgramFile();
+    // Before any thread runs: taking it changes the environment.
+    std::optional<std::string> handedOffPassword = TakeHandedOffSecret();
 
     TQtArguments arguments(argc, argv);
     TApplication application(arguments.count, arguments.Values());
@@ -105,6 +109,7 @@ int main(int argc, char** argv)
 
     TFramework framework;
     framework.programDir = FolderOf(programFile);
+    framework.handedOffPassword = std::move(handedOffPassword);
     framework.parameters = arguments.Parameters();
     framework.application = &application;
 
