@@ -65,6 +65,10 @@ public:
     virtual void StartNewMessage(Tfrm_Main&) {}
     // The hot-key message 0x312: the tray toggle.
     virtual void ToggleTray(Tfrm_Main&, intptr_t /*hotKeyId*/) {}
+    // A page switch: the status line is cleared (with ShowProgress(0, 0) for the gauge) and the
+    // news ticker starts its cycle again when no module item is on show.
+    virtual void ClearStatusText(Tfrm_Main&) {}
+    virtual void RestartNews(Tfrm_Main&) {}
 
     // Closing: first the application-message hook goes; later the lamps and the news list.
     virtual void DetachMessageHook(Tfrm_Main&) {}
