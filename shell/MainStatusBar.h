@@ -13,7 +13,12 @@
 
 #include "shell/ApplicationEvents.h"
 #include "shell/MainWindowParts.h"
+#include "shell/MessageIndicator.h"
+#include "shell/NewsTicker.h"
+#include "shell/ServerLamps.h"
 #include "shell/StatusBarSupport.h"
+#include "shell/StatusLine.h"
+#include "shell/TrayIcon.h"
 
 #include <QPointer>
 
@@ -22,12 +27,6 @@ namespace tradeshell {
 namespace kit {
 class TGxPanel;
 } // namespace kit
-
-class TMessageIndicator;
-class TNewsTicker;
-class TServerLamps;
-class TStatusLine;
-class TTrayIcon;
 
 class TMainStatusBar final : public IMainStatusBar {
 public:
