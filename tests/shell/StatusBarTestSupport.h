@@ -84,6 +84,13 @@ protected:
         m_network.reset();
     }
 
+    // [System] lines in Config.ini and Custom.ini (which overrides the mode and lock settings).
+    void Settings(const std::string& lines)
+    {
+        Config(lines);
+        Custom(lines);
+    }
+
     // The services with the fixture module loaded and Network.xml (when given) read.
     TModuleService& Loaded(const std::string& networkXml = "")
     {
