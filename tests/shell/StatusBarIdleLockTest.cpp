@@ -28,6 +28,14 @@ protected:
         for (int i = 0; i < count; ++i) Hook().TimerLockTimer();
     }
     QWindow& Handle() { return *Bar().windowHandle(); }
+    // Messages that are no input: a mailbox item and a timer event.
+    void OtherMessages()
+    {
+        bool posted = false, timed = false;
+        m_mailbox.PostTask([&] { posted = true; });
+        QTimer::singleShot(1, [&] { timed = true; });
+        EXPECT_TRUE(RunUntil([&] { return posted && timed; }));
+    }
     void MoveMouse() { QTest::mouseMove(&Handle(), QPoint(300, 200)); }
     void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool repeat = false)
     {
@@ -81,7 +89,7 @@ TEST_F(StatusBarIdleLockTest, MouseMoveAtSecondFiftyNineStartsTheCountAgain)
     EXPECT_EQ(Idle(), 0u);
     EXPECT_FALSE(Timer("TimerLock").isActive());
     // The next message that is no input lets the count resume.
-    QTest::qWait(50);
+    OtherMessages();
     EXPECT_TRUE(Timer("TimerLock").isActive());
     LockTicks(59);
     EXPECT_TRUE(m_locks.empty());
@@ -123,7 +131,7 @@ TEST_F(StatusBarIdleLockTest, NoSecondLockAndNoCountingWhileALockIsUp)
     ListenForKeys();
     bool checked = false;
     m_duringLock = [&] {
-        QTest::qWait(30);
+        OtherMessages();
         EXPECT_FALSE(Timer("TimerLock").isActive()); // other messages do not start it while locked
         LockTicks(3);
         EXPECT_EQ(m_locks.size(), 1u); // no lock under the lock
@@ -143,7 +151,7 @@ TEST_F(StatusBarIdleLockTest, RestrictedWindowNeverStartsTimerLock)
     Settings("AutoLockScreenFlag=1\r\n");
     Loaded().Config()->LoginState = 2;
     ShownBar();
-    QTest::qWait(30);
+    OtherMessages();
     EXPECT_FALSE(Timer("TimerLock").isActive());
 }
 
@@ -203,13 +211,18 @@ TEST_F(StatusBarIdleLockTest, KeysWhileLockedAreNotPassedOn)
 TEST_F(StatusBarIdleLockTest, ActivePageHearsOfEachTakenMessageOnce)
 {
     ShownBar();
+    // Quiet: no timer of the window may add a message of its own while the key is delivered.
+    Find<kit::TGxMarquee>("ms_News")->SetActive(false);
+    for (const char* timer : {"tm_UpdateTradeDate", "tm_News", "TimerLock"}) Timer(timer).stop();
     QTest::qWait(20);
+    Timer("TimerLock").stop();
     const int before = m_fixture.Count("MessageDispatched");
     QTest::simulateEvent(&Handle(), true, Qt::Key_K, Qt::NoModifier, QString(), false);
     EXPECT_EQ(m_fixture.Count("MessageDispatched") - before, 1);
 
     m_fixture.Set("activityThrows", "1");
-    QTest::qWait(20); // timers are taken messages too; the failures are swallowed
+    Timer("tm_UpdateTradeDate").start();
+    QTest::qWait(600); // timers are taken messages too; the failures are swallowed
     EXPECT_GT(m_fixture.Count("MessageDispatched"), before + 1);
 
     m_pageActive = false;
