@@ -50,12 +50,13 @@ TEST_F(StatusBarIdleLockTest, LocksAfterLockScreenTimeOfIdleTicksUnlessSingleMar
         const char* config;
         int ticks;
         size_t locks;
+        uint32_t idle; // counted seconds afterwards
     } cases[] = {
-        {"AutoLockScreenFlag=1\r\nLockScreenTime=1\r\n", 59, 0},
-        {"AutoLockScreenFlag=1\r\nLockScreenTime=1\r\n", 60, 1},
-        {"AutoLockScreenFlag=1\r\nLockScreenTime=0\r\n", 1, 1},
-        {"AutoLockScreenFlag=1\r\nLockScreenTime=1\r\nSingleMarketFlag=1\r\n", 600, 0},
-        {"AutoLockScreenFlag=0\r\nLockScreenTime=1\r\n", 600, 0},
+        {"AutoLockScreenFlag=1\r\nLockScreenTime=1\r\n", 59, 0, 59},
+        {"AutoLockScreenFlag=1\r\nLockScreenTime=1\r\n", 60, 1, 0},
+        {"AutoLockScreenFlag=1\r\nLockScreenTime=0\r\n", 1, 1, 0},
+        {"AutoLockScreenFlag=1\r\nLockScreenTime=1\r\nSingleMarketFlag=1\r\n", 600, 0, 0},
+        {"AutoLockScreenFlag=0\r\nLockScreenTime=1\r\n", 600, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.config);
@@ -66,16 +67,11 @@ TEST_F(StatusBarIdleLockTest, LocksAfterLockScreenTimeOfIdleTicksUnlessSingleMar
         Settings(c.config);
         Bar();
         LockTicks(c.ticks);
-        EXPECT_EQ(m_locks.size(), c.locks);
+        ASSERT_EQ(m_locks.size(), c.locks);
         if (c.locks > 0) {
             EXPECT_EQ(m_locks[0], "idle timer");
-            EXPECT_EQ(Idle(), 0u);
-        } else if (std::string(c.config).find("SingleMarketFlag=1") == std::string::npos &&
-                   std::string(c.config).find("AutoLockScreenFlag=0") == std::string::npos) {
-            EXPECT_EQ(Idle(), uint32_t(c.ticks));
-        } else {
-            EXPECT_EQ(Idle(), 0u);
         }
+        EXPECT_EQ(Idle(), c.idle);
     }
 }
 
