@@ -15,6 +15,7 @@
 #include "shell/TrayIcon.h"
 
 #include <QBoxLayout>
+#include <QLabel>
 #include <QProgressBar>
 
 namespace tradeshell {
@@ -61,6 +62,7 @@ void TMainStatusBar::Build(Tfrm_Main& window)
     m_messageIndicator = new TMessageIndicator(window, *m_sb_Status);
     m_lamps = new TServerLamps(window, *m_sb_Status);
 
+    row->addWidget(m_statusLine->img_TraderID, 0, Qt::AlignVCenter);
     row->addWidget(m_statusLine->sp_TraderID);
     row->addWidget(m_statusLine->pl_ErrMsg);
     row->addWidget(m_news->pnlNews, 1);
@@ -90,6 +92,7 @@ void TMainStatusBar::ApplyFonts(Tfrm_Main& window)
 void TMainStatusBar::ShowTraderId(Tfrm_Main& window)
 {
     Build(window);
+    m_statusLine->img_TraderID->show();
     m_statusLine->sp_TraderID->show();
 }
 

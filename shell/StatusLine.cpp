@@ -57,15 +57,12 @@ TStatusLine::TStatusLine(Tfrm_Main& window, QWidget& statusBar, const TActivePag
 
     sp_TraderID = FlatPanel(statusBar, "sp_TraderID", 321);
     sp_TraderID->SetAlignment(Qt::AlignLeft);
-    auto* icon = new QLabel(sp_TraderID);
-    icon->setObjectName("img_TraderID");
-    icon->setFixedSize(24, 24);
-    icon->setPixmap(statusBar.style()->standardIcon(QStyle::SP_DirHomeIcon).pixmap(16, 16));
-    icon->setAlignment(Qt::AlignCenter);
-    auto* traderRow = new QHBoxLayout(sp_TraderID);
-    traderRow->setContentsMargins(0, 0, 0, 0);
-    traderRow->addWidget(icon, 0, Qt::AlignVCenter);
-    traderRow->addStretch();
+    // The icon sits at the panel's left, outside it, so that the caption is drawn from the panel's edge.
+    img_TraderID = new QLabel(&statusBar);
+    img_TraderID->setObjectName("img_TraderID");
+    img_TraderID->setFixedSize(24, 24);
+    img_TraderID->setPixmap(statusBar.style()->standardIcon(QStyle::SP_DirHomeIcon).pixmap(16, 16));
+    img_TraderID->setAlignment(Qt::AlignCenter);
 
     pl_ErrMsg = FlatPanel(statusBar, "pl_ErrMsg", 420);
     auto* errRow = new QHBoxLayout(pl_ErrMsg);

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string_view>
 
+class QLabel;
 class QProgressBar;
 
 namespace tradeshell {
@@ -31,6 +32,7 @@ public:
     // Builds the controls into statusBar; tm_UpdateTradeDate runs from here on.
     TStatusLine(Tfrm_Main& window, QWidget& statusBar, const TActivePageSource& activePage);
 
+    QLabel* img_TraderID = nullptr;
     kit::TGxPanel* sp_TraderID = nullptr;
     kit::TGxPanel* pl_ErrMsg = nullptr;
     kit::TGxHTMLLabel* lb_ErrMsg = nullptr;
