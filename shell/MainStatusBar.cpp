@@ -7,6 +7,7 @@
 #include "kit/Panels.h"
 #include "kit/Theme.h"
 #include "modules/ModuleService.h"
+#include "shell/LockScreen.h"
 #include "shell/MainWindow.h"
 #include "shell/MessageIndicator.h"
 #include "shell/NewsTicker.h"
@@ -36,6 +37,11 @@ void Colour(kit::TGxCustomPanel& panel, uint32_t background, uint32_t frame, uin
 }
 
 } // namespace
+
+void TMainStatusBar::SetLockScreen(TModuleLockScreen& lockScreen)
+{
+    m_lockRunner = [&lockScreen](std::string_view startedBy) { lockScreen.Lock(startedBy); };
+}
 
 void TMainStatusBar::Build(Tfrm_Main& window)
 {

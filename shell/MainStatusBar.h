@@ -28,6 +28,8 @@ namespace kit {
 class TGxPanel;
 } // namespace kit
 
+class TModuleLockScreen;
+
 class TMainStatusBar final : public IMainStatusBar {
 public:
     TMainStatusBar() = default;
@@ -37,6 +39,8 @@ public:
     // Before the window is made.
     void SetActivePageSource(TActivePageSource source) { m_activePage = std::move(source); }
     void SetLockRunner(TLockRunner runner) { m_lockRunner = std::move(runner); }
+    // The usual runner: the lock service's Lock, which must outlive the window.
+    void SetLockScreen(TModuleLockScreen& lockScreen);
 
     void ApplyFonts(Tfrm_Main& window) override;
     void ShowTraderId(Tfrm_Main& window) override;

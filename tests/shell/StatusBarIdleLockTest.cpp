@@ -5,6 +5,9 @@
 
 #include "kit/Marquee.h"
 #include "shell/ApplicationEvents.h"
+#include "shell/LockScreen.h"
+#include "kit/PictureButton.h"
+#include "text/Md5.h"
 
 #include <QTest>
 #include <QWindow>
@@ -140,6 +143,35 @@ TEST_F(StatusBarIdleLockTest, NoSecondLockAndNoCountingWhileALockIsUp)
     EXPECT_EQ(m_locks.size(), 1u);
     Key(Qt::Key_P);
     EXPECT_EQ(m_listener.notices.size(), 1u);
+}
+
+TEST_F(StatusBarIdleLockTest, IdleTimerRunsTheRealLockScreenAndCountsAgainAfterTheUnlock)
+{
+    Settings("AutoLockScreenFlag=1\r\nLockScreenTime=0\r\n");
+    Services();
+    TModuleLockScreen lockScreen(*m_mainWindowService, *m_modules, nullptr);
+    m_statusPart.SetLockScreen(lockScreen);
+    m_modules->DataStore().SetString("Trade.Password", Md5UpperHex("open sesame"));
+    ShownBar();
+    ListenForKeys();
+    bool checked = false;
+    WhenReady([&] { return lockScreen.Window() && lockScreen.Window()->isVisible(); },
+              [&] {
+                  EXPECT_TRUE(TLockState::Instance().Locking());
+                  EXPECT_EQ(TLockState::Instance().StartedBy(), "idle timer");
+                  LockTicks(5); // no second lock under this one
+                  OtherMessages();
+                  EXPECT_FALSE(Timer("TimerLock").isActive());
+                  EXPECT_TRUE(m_listener.notices.empty());
+                  checked = true;
+                  lockScreen.Window()->ed_PassWord->setText("open sesame");
+                  lockScreen.Window()->bt_Lock->click();
+              });
+    LockTicks(1); // returns after the unlock
+    EXPECT_TRUE(checked);
+    EXPECT_FALSE(TLockState::Instance().Locking());
+    OtherMessages();
+    EXPECT_TRUE(Timer("TimerLock").isActive());
 }
 
 TEST_F(StatusBarIdleLockTest, RestrictedWindowNeverStartsTimerLock)
