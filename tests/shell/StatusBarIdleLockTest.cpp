@@ -39,7 +39,12 @@ protected:
         QTimer::singleShot(1, [&] { timed = true; });
         EXPECT_TRUE(RunUntil([&] { return posted && timed; }));
     }
-    void MoveMouse() { QTest::mouseMove(&Handle(), QPoint(300, 200)); }
+    // A move to where the mouse already is reaches nobody: each one goes somewhere new.
+    void MoveMouse()
+    {
+        static int step = 0;
+        QTest::mouseMove(&Handle(), QPoint(200 + ++step % 100, 200));
+    }
     void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool repeat = false)
     {
         QTest::simulateEvent(&Handle(), true, key, modifiers, QString(), repeat);
