@@ -72,6 +72,17 @@ TFrameGroup* TMainPages::GroupAt(int index) const
     return index >= 0 && index < int(m_groups.size()) ? m_groups[size_t(index)].get() : nullptr;
 }
 
+TFrameGroup* TMainPages::ActiveGroup(const Tfrm_Main& window, int* sheetTag) const
+{
+    if (!m_pageShown) return nullptr;
+    QStackedWidget* pages = window.ModulePages();
+    if (sheetTag) {
+        const auto* sheet = dynamic_cast<const TPageSheet*>(pages->currentWidget());
+        *sheetTag = sheet ? sheet->Tag() : -1;
+    }
+    return GroupAt(pages->currentIndex());
+}
+
 TModuleButton& TMainPages::MakeButton(Tfrm_Main& window, const QString& caption, int tag)
 {
     auto* button = new TModuleButton(window.TitlePanel());

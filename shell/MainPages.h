@@ -42,6 +42,9 @@ public:
 
     // The group of page index, nullptr when there is none.
     TFrameGroup* GroupAt(int index) const;
+    // The group of the active page, nullptr while no page has been shown; sheetTag, when given,
+    // gets the tag of the page's sheet.
+    TFrameGroup* ActiveGroup(const Tfrm_Main& window, int* sheetTag = nullptr) const;
     // The last answer of the ISysModule objects' CanActivate; false without one.
     bool PageAllowed(Tfrm_Main& window, const std::string& tradeTypeID) const;
     void DoMenuBtnClick(Tfrm_Main& window, TModuleButton& button);

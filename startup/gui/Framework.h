@@ -19,6 +19,7 @@ namespace tradeshell {
 class TActionReLogin;
 class TDM;
 class IMainPages;
+class IMainStatusBar;
 class TMainWindowService;
 class TModuleLockScreen;
 class TMessageService;
@@ -66,6 +67,7 @@ struct TFramework {
 
     // Made by the entry point once the start succeeded: the window's parts, then the window.
     std::unique_ptr<IMainPages> pages;
+    std::unique_ptr<IMainStatusBar> statusBar;
     QWidget* mainWindow = nullptr;
 
     // The clean-up step that flushes the log when the process leaves; removed with the framework.

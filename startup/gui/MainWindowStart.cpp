@@ -2,7 +2,9 @@
 
 #include "Framework.h"
 
+#include "shell/FrameGroup.h"
 #include "shell/MainPages.h"
+#include "shell/MainStatusBar.h"
 #include "shell/MainWindow.h"
 #include "skins/SkinService.h"
 #include "startup/DebugSink.h"
@@ -50,10 +52,26 @@ QWidget* CreateMainWindow(TFramework& framework)
 {
     // The window registers itself in the mailbox and hands its handle to the module service and the
     // network service. Closing it ends the process through the one way out.
-    framework.pages = std::make_unique<TMainPages>();
+    auto pages = std::make_unique<TMainPages>();
+    auto statusBar = std::make_unique<TMainStatusBar>();
+    if (framework.lockScreen) statusBar->SetLockScreen(*framework.lockScreen);
     TMainWindowParams params{*framework.modules, *framework.skins, framework.network.get()};
-    params.pages = framework.pages.get();
+    params.pages = pages.get();
+    params.statusBar = statusBar.get();
     params.wayOut = [](std::string_view path) { LeaveProcess(path, 0); };
+    // The status bar reads the active page's texts from the pages part; a sheet tagged 99 shows none.
+    TMainPages* pagesPart = pages.get();
+    statusBar->SetActivePageSource([pagesPart, &framework]() -> TActivePage {
+        TActivePage page;
+        int sheetTag = -1;
+        const auto* window = static_cast<const Tfrm_Main*>(framework.mainWindow);
+        const TFrameGroup* group = window ? pagesPart->ActiveGroup(*window, &sheetTag) : nullptr;
+        if (group && !group->Frames.empty()) page.firstFrame = group->Frames.front();
+        page.hidesTexts = sheetTag == 99;
+        return page;
+    });
+    framework.pages = std::move(pages);
+    framework.statusBar = std::move(statusBar);
     auto* window = new Tfrm_Main(std::move(params));
     new TFirstPaintLine(*window);
     framework.mainWindow = window;
