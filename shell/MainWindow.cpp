@@ -257,9 +257,9 @@ void Tfrm_Main::InitialiseLayout()
         m_title->img_AppIcon->move(m_title->img_AppIcon->x(), (title.height() - 24) / 2);
         ApplyTitleSkin();
     }
-    const uint32_t background = skins.GetColor("main.status.panel", m_pl_StatusBar->Color());
-    const uint32_t frame = skins.GetColor("main.status.frame", m_pl_StatusBar->BorderColor());
-    const uint32_t text = skins.GetColor("main.status.text", 0);
+    const uint32_t background = skins.GetColor("main.status.panel", kStatusBarDesignBackground);
+    const uint32_t frame = skins.GetColor("main.status.frame", kStatusBarDesignFrame);
+    const uint32_t text = skins.GetColor("main.status.text", kStatusBarDesignText);
     m_pl_StatusBar->SetColor(background);
     m_pl_StatusBar->SetBorderColor(frame);
     kit::SetFontColor(*m_pl_StatusBar, kit::ResolveColor(text));

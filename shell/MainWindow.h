@@ -132,6 +132,10 @@ protected:
 
 private:
     static constexpr uint32_t kFrameDesignColor = 0x8B8B8B;
+    // The status bar's design colours (0x00BBGGRR), which the skin may replace.
+    static constexpr uint32_t kStatusBarDesignBackground = 0x272523;
+    static constexpr uint32_t kStatusBarDesignFrame = 0x797979;
+    static constexpr uint32_t kStatusBarDesignText = 0x808080;
 
     void BuildComponents(); // MainWindowComponents.cpp
     void FormCreate();

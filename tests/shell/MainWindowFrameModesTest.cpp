@@ -101,6 +101,9 @@ TEST_F(MainWindowTest, IsMadeOfTheNamedComponents)
     EXPECT_EQ(sysMenu->size(), QSize(45, 18));
     EXPECT_EQ(Child("pl_Title")->height(), 27);
     EXPECT_EQ(Child("pl_StatusBar")->height(), 26);
+    // Without a skin the status bar keeps its design colours.
+    EXPECT_EQ(Child<kit::TGxPanel>("pl_StatusBar")->Color(), 0x272523u);
+    EXPECT_EQ(Child<kit::TGxPanel>("pl_StatusBar")->BorderColor(), 0x797979u);
     EXPECT_EQ(Child<kit::TGxContainer>("cn_Main")->FrameWidth(), 2);
     EXPECT_FALSE(Child("bt_Help")->isVisibleTo(&window));
     EXPECT_FALSE(Child("pnlTempTitle")->isVisibleTo(&window));
