@@ -15,6 +15,7 @@
 #include "skins/SkinService.h"
 #include "text/Encoding.h"
 
+#include <QAbstractButton>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -88,6 +89,7 @@ public:
         m_network->Load(dir + "Network.xml", m_modules->ConfigHolder(), m_modules->DataStore());
         m_modules->SetNetworkService(m_network.get());
         if (mode.restricted) m_modules->Config()->LoginState = 2;
+        const bool withPage = LoadSampleModules(*m_modules);
 
         TMainWindowParams params{*m_modules, *m_skins, m_network.get()};
         params.pages = &m_pages;
@@ -95,6 +97,7 @@ public:
         params.wayOut = [](std::string_view) {}; // the gallery never closes the window
         m_window = std::make_unique<Tfrm_Main>(std::move(params));
         m_window->show();
+        if (withPage) OpenFirstPage();
         Settle(50);
     }
     ~TMainWindowScene()
@@ -111,6 +114,28 @@ public:
     TMainStatusBar& StatusBar() { return m_statusBar; }
 
 private:
+    // The sample installation's system module (which allows every page) and trade module, when
+    // they are built; false without them.
+    static bool LoadSampleModules(TModuleService& modules)
+    {
+#if defined(TRADESHELL_DEMO_SYSMODULE) && defined(TRADESHELL_DEMO_TRADE)
+        if (!QFile::exists(QStringLiteral(TRADESHELL_DEMO_SYSMODULE)) || !QFile::exists(QStringLiteral(TRADESHELL_DEMO_TRADE)))
+            return false;
+        return modules.LoadModule(TRADESHELL_DEMO_SYSMODULE, "Dll", true) && modules.LoadModule(TRADESHELL_DEMO_TRADE, "Dll", false);
+#else
+        (void)modules;
+        return false;
+#endif
+    }
+    // As a click on the first module button, without the loading notice of a first activation.
+    void OpenFirstPage()
+    {
+        auto* button = m_window->findChild<QAbstractButton*>(QStringLiteral("Btn0"));
+        if (!button) return;
+        m_window->SetFirstActivation(false);
+        button->click();
+    }
+
     QTemporaryDir m_dir;
     TQtMailbox m_mailbox;
     TMailbox* m_previousMailbox = nullptr;
