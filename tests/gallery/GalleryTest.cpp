@@ -54,7 +54,10 @@ TEST(Gallery, WritesEveryPictureAtBothScalesWithDoubledPixels)
     for (const char* name : {"dialog-info-short", "dialog-error-long", "dialog-question-buttons0", "dialog-question-buttons3",
                              "dialog-question-buttons4", "notice", "notice-stack-of-five", "wait-window",
                              "panels-gradient-directions", "picture-button-states", "lamps-four-lights", "keys-shift-up",
-                             "keys-shift-down", "markup-label"}) {
+                             "keys-shift-down", "markup-label", "main-work-area", "main-single-mode", "main-min-window",
+                             "main-max-screen", "main-restricted", "status-bar", "status-bar-error", "status-bar-progress",
+                             "status-bar-lamps-local-none", "status-bar-lamps-remote-both", "status-bar-message", "lock-screen",
+                             "lock-screen-lockui", "keyboard-shift-down", "keyboard-caps-on"}) {
         SCOPED_TRACE(name);
         const auto one = PngSize(out + name + ".png");
         const auto two = PngSize(out + name + "@2x.png");
@@ -67,6 +70,13 @@ TEST(Gallery, WritesEveryPictureAtBothScalesWithDoubledPixels)
     EXPECT_EQ(PngSize(out + "notice.png"), std::make_pair(421, 220));
     EXPECT_EQ(PngSize(out + "dialog-info-short.png"), std::make_pair(419, 162));
     EXPECT_GT(PngSize(out + "dialog-error-long.png").second, 162);
+    // The main window in the geometry of its frame mode on the 800 x 800 offscreen work area.
+    EXPECT_EQ(PngSize(out + "main-work-area.png"), std::make_pair(800, 800));
+    EXPECT_EQ(PngSize(out + "main-single-mode.png"), std::make_pair(640, 420));
+    EXPECT_EQ(PngSize(out + "main-min-window.png"), std::make_pair(640, 400));
+    EXPECT_EQ(PngSize(out + "status-bar.png").second, 26);
+    EXPECT_EQ(PngSize(out + "lock-screen.png"), std::make_pair(473, 269));
+    EXPECT_EQ(PngSize(out + "keyboard-caps-on.png"), std::make_pair(324, 123));
 }
 
 TEST(Gallery, ScaleOptionWritesOnlyThatScale)

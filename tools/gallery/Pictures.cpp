@@ -1,6 +1,8 @@
 #include "Pictures.h"
 
 #include "Artwork.h"
+#include "LockPictures.h"
+#include "MainWindowPictures.h"
 #include "Sheet.h"
 
 #include "kit/Animator.h"
@@ -346,6 +348,8 @@ void RenderStandardPictures(TSnapshot& snapshot)
     RenderKeys(snapshot);
     RenderMarkupLabel(snapshot);
     RenderOtherControls(snapshot);
+    RenderMainWindows(snapshot);
+    RenderLockWindows(snapshot);
 }
 
 } // namespace tradeshell::gallery

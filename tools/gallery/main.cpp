@@ -68,12 +68,31 @@ std::string UsersDirFor(const std::string& skinDir, const QTemporaryDir& fallbac
     return fallback.path().toStdString() + "/";
 }
 
+constexpr int kScreenSide = 800;
+
+// The offscreen platform with one screen of 800 x 800 device-independent pixels at the scale, so
+// that windows sized from the screen (the main window) come out the same at both scales. The
+// platform's screen is given in device pixels. The file is read when the application starts.
+void UseOffscreenScreen(const QTemporaryDir& dir, int scale)
+{
+    const std::string path = dir.filePath(QStringLiteral("offscreen.json")).toStdString();
+    const int side = kScreenSide * scale;
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    if (!file) return; // the platform's own screen then
+    std::fprintf(file, R"({"screens": [{"name": "gallery", "x": 0, "y": 0, "width": %d, "height": %d}]})", side, side);
+    std::fclose(file);
+    setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + path).c_str(), 1);
+}
+
 // One scale in this process: the scale factor must be set before the application exists.
 int RunAtScale(const TGalleryOptions& options, int scale, char* programName)
 {
     setenv("QT_SCALE_FACTOR", std::to_string(scale).c_str(), 1);
     unsetenv("QT_SCREEN_SCALE_FACTORS");
-    if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const char* platform = getenv("QT_QPA_PLATFORM");
+    QTemporaryDir platformDir;
+    if ((!platform || std::string(platform) == "offscreen") && platformDir.isValid()) UseOffscreenScreen(platformDir, scale);
+    else if (!platform) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     qInstallMessageHandler(QuietMessages);
     int argc = 1;
     char* argv[] = {programName, nullptr};
