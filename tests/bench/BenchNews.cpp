@@ -2,6 +2,7 @@
 // the news ticker scrolling. Built against the SDK alone, as a module from outside would be.
 #include <tradeshell/tradeshell.h>
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -19,11 +20,17 @@ public:
     }
     void GetNewsCaption(const char* item, IStringSink* out) override
     {
+        // Once, so that the benchmark can tell the ticker really runs.
+        if (!m_told) std::fputs("bench news: caption asked\n", stderr);
+        m_told = true;
         const char* text = std::strcmp(item, "1") == 0 ? "示例行情快讯：今日市场平稳运行，成交活跃。"
                                                        : "示例公告：系统将于周末例行维护，请提前安排交易。";
         out->SetText(text, int32_t(std::strlen(text)));
     }
     void NewsClicked(const char*) override {}
+
+private:
+    bool m_told = false;
 };
 
 TBenchNewsModule g_module;

@@ -39,6 +39,7 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 constexpr char kShown[] = "main window shown";
+constexpr char kNewsAsked[] = "bench news: caption asked";
 constexpr int kStartRuns = 7;
 constexpr auto kStartWait = 30s;
 // The ticker's first item comes a second after the window; the lamps' first connect attempts too.
@@ -108,6 +109,8 @@ public:
         return m_shown ? std::chrono::duration<double>(m_shownAt.load() - m_start).count() : -1;
     }
     size_t StderrBytes() const { return m_bytes; }
+    // The benchmark's news module was asked for a caption: the ticker runs.
+    bool NewsAsked() const { return m_newsAsked; }
     std::string Field(const char* file, const char* key) const
     {
         std::istringstream lines(ReadText("/proc/" + std::to_string(m_pid) + "/" + file));
@@ -165,6 +168,11 @@ private:
                     m_shown = true;
                 }
             }
+            if (!m_newsAsked) {
+                m_tail.append(buffer, size_t(n));
+                if (m_tail.find(kNewsAsked) != std::string::npos) m_newsAsked = true;
+                if (m_tail.size() > 4096) m_tail.erase(0, m_tail.size() - 64);
+            }
         }
         close(fd);
         m_eof = true;
@@ -176,6 +184,8 @@ private:
     std::atomic<bool> m_shown{false};
     std::atomic<bool> m_eof{false};
     std::atomic<size_t> m_bytes{0};
+    std::atomic<bool> m_newsAsked{false};
+    std::string m_tail;
     std::thread m_reader;
 };
 
@@ -298,12 +308,14 @@ void MeasureIdle(const test::TTempDir& dir, const char* what, bool ticker, int s
     const long long after = child.CpuTicks();
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
     const size_t bytes = child.StderrBytes() - bytesBefore;
+    const bool newsRan = child.NewsAsked();
     child.Stop();
     const double cpu = double(after - before) / double(sysconf(_SC_CLK_TCK));
     const double percent = 100 * cpu / wall;
     std::printf("  %-34s %.3f s CPU in %.1f s = %.3f %% of one core   (goal: under %g %%) %s   [%zu bytes of debug "
                 "output]\n",
                 what, cpu, wall, percent, goalPercent, percent < goalPercent ? "met" : "NOT met", bytes);
+    if (ticker && !newsRan) std::printf("  (the news module was never asked for a caption: the ticker did not run)\n");
 }
 
 void RunIdleBenchmark(const test::TTempDir& dir, int seconds)
