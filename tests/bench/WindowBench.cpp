@@ -23,9 +23,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -120,10 +122,10 @@ public:
     }
     // VmHWM in KiB.
     long PeakKiB() const { return std::atol(Field("status", "VmHWM:").c_str()); }
-    // utime + stime in clock ticks.
-    long long CpuTicks() const
+    // utime + stime in clock ticks, of the process or of one of its threads.
+    long long CpuTicks(const std::string& task = {}) const
     {
-        const std::string stat = ReadText("/proc/" + std::to_string(m_pid) + "/stat");
+        const std::string stat = ReadText("/proc/" + std::to_string(m_pid) + (task.empty() ? "" : "/task/" + task) + "/stat");
         const size_t close = stat.rfind(')');
         if (close == std::string::npos) return -1;
         std::istringstream fields(stat.substr(close + 2));
@@ -135,6 +137,19 @@ public:
             if (i == 13) stime = std::atoll(field.c_str());
         }
         return utime + stime;
+    }
+    // Each thread's name and CPU ticks so far, by thread id.
+    std::map<std::string, std::pair<std::string, long long>> ThreadTicks() const
+    {
+        std::map<std::string, std::pair<std::string, long long>> threads;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(m_pid) + "/task", ec)) {
+            const std::string tid = entry.path().filename().string();
+            std::string name = ReadText(entry.path().string() + "/comm");
+            while (!name.empty() && name.back() == '\n') name.pop_back();
+            threads[tid] = {name, CpuTicks(tid)};
+        }
+        return threads;
     }
     int Stop()
     {
@@ -301,11 +316,13 @@ void MeasureIdle(const test::TTempDir& dir, const char* what, bool ticker, int s
         return;
     }
     std::this_thread::sleep_for(kIdleSettle);
+    const auto threadsBefore = child.ThreadTicks();
     const long long before = child.CpuTicks();
     const size_t bytesBefore = child.StderrBytes();
     const auto start = Clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     const long long after = child.CpuTicks();
+    const auto threadsAfter = child.ThreadTicks();
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
     const size_t bytes = child.StderrBytes() - bytesBefore;
     const bool newsRan = child.NewsAsked();
@@ -315,6 +332,13 @@ void MeasureIdle(const test::TTempDir& dir, const char* what, bool ticker, int s
     std::printf("  %-34s %.3f s CPU in %.1f s = %.3f %% of one core   (goal: under %g %%) %s   [%zu bytes of debug "
                 "output]\n",
                 what, cpu, wall, percent, goalPercent, percent < goalPercent ? "met" : "NOT met", bytes);
+    std::string busy;
+    for (const auto& [tid, thread] : threadsAfter) {
+        const auto was = threadsBefore.find(tid);
+        const long long ticks = thread.second - (was == threadsBefore.end() ? 0 : was->second.second);
+        if (ticks > 0) busy += " " + thread.first + " " + std::to_string(ticks);
+    }
+    if (!busy.empty()) std::printf("    ticks by thread:%s\n", busy.c_str());
     if (ticker && !newsRan) std::printf("  (the news module was never asked for a caption: the ticker did not run)\n");
 }
 
