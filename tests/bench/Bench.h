@@ -10,5 +10,11 @@ void RunPoolBenchmarks();
 void RunLinkBenchmarks(const char* only = nullptr);
 // The markup renderers, the markup label and the dialog window on long texts (offscreen).
 void RunMarkupBenchmarks();
+// The program's start, peak memory and idle CPU against a bare frameless window (offscreen);
+// idleSeconds (a number, 30 when null) shortens the idle measurement for a quick run.
+void RunWindowBenchmarks(const char* idleSeconds = nullptr);
+// The lateness of a 10 ms timer on the GUI thread of the main window under a market feed; needs a
+// QApplication.
+void RunTimerBenchmark();
 
 } // namespace tradeshell::bench
