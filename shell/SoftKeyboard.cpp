@@ -16,7 +16,9 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <random>
+#include <string>
 #include <utility>
 
 namespace tradeshell {
@@ -27,14 +29,20 @@ constexpr uint32_t kDesignColor = 0xEDE4C0;
 constexpr uint32_t kDesignFrameColor = 0xCBB149;
 
 // Kept across openings, as the system's keyboard state would be.
-ISkinService* g_skin = nullptr;
 uint32_t g_titleColor = 0xD6C06D;
 bool g_shiftDown = false;
 bool g_capsLockOn = false;
 
-uint32_t SkinColor(const char* id, uint32_t defaultColor)
+// The answers of the last skin given, by id and default, for the keyboards built without one. Only
+// the answers are kept: a skin need not outlive the keyboard it was given to.
+std::map<std::pair<std::string, uint32_t>, uint32_t> g_skinAnswers;
+
+uint32_t SkinColorOf(ISkinService* skin, const char* id, uint32_t defaultColor)
 {
-    return g_skin ? g_skin->GetColor(id, defaultColor) : defaultColor;
+    const auto key = std::make_pair(std::string(id), defaultColor);
+    if (skin) return g_skinAnswers[key] = skin->GetColor(id, defaultColor);
+    const auto found = g_skinAnswers.find(key);
+    return found == g_skinAnswers.end() ? defaultColor : found->second;
 }
 
 using TPair = std::pair<const char*, const char*>;
@@ -90,10 +98,9 @@ struct Tfrm_KeyBoard::TColors {
 
 Tfrm_KeyBoard* Tfrm_KeyBoard::ShowSoftKeyboard(QLineEdit* edit, ISkinService* skin)
 {
-    if (skin) g_skin = skin;
     if (!edit) return nullptr;
     edit->setCursorPosition(int(edit->text().size()));
-    auto* keyboard = new Tfrm_KeyBoard(edit, edit->window());
+    auto* keyboard = new Tfrm_KeyBoard(edit, edit->window(), skin);
     const QPoint editTopLeft = edit->mapToGlobal(QPoint(0, 0));
     keyboard->move(editTopLeft.x() - (keyboard->width() - edit->width()) / 2, editTopLeft.y() + edit->height());
     keyboard->show();
@@ -103,7 +110,7 @@ Tfrm_KeyBoard* Tfrm_KeyBoard::ShowSoftKeyboard(QLineEdit* edit, ISkinService* sk
     return keyboard;
 }
 
-Tfrm_KeyBoard::Tfrm_KeyBoard(QLineEdit* target, QWidget* owner)
+Tfrm_KeyBoard::Tfrm_KeyBoard(QLineEdit* target, QWidget* owner, ISkinService* skin)
     : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint),
       pl_KeyBoard(new kit::TGxPanel(this)),
       pl_MovePanel(new kit::TGxPanel(pl_KeyBoard)),
@@ -118,6 +125,10 @@ Tfrm_KeyBoard::Tfrm_KeyBoard(QLineEdit* target, QWidget* owner)
     setFocusPolicy(Qt::StrongFocus);
     setFixedSize(kWidth, kHeight);
 
+    if (skin) g_skinAnswers.clear();
+    const auto SkinColor = [skin](const char* id, uint32_t defaultColor) {
+        return SkinColorOf(skin, id, defaultColor);
+    };
     const uint32_t titleColor = SkinColor("softinput.title.bk", g_titleColor);
     pl_KeyBoard->setObjectName(QStringLiteral("pl_KeyBoard"));
     pl_KeyBoard->setGeometry(0, 0, kWidth, kHeight);

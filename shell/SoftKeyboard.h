@@ -43,12 +43,13 @@ public:
     static constexpr int kTimerMs = 50;
 
     // Opens a keyboard for the edit: the caret goes to the end of its text, and the keyboard shows
-    // centred under it. skin, when given, is kept for the colours of this and later openings.
+    // centred under it. skin (may be null) as for the constructor.
     static Tfrm_KeyBoard* ShowSoftKeyboard(QLineEdit* edit, ISkinService* skin);
 
     // A keyboard typing into target (may be null), a tool window of owner, not shown. The keys are
-    // made and dealt, the timer started.
-    Tfrm_KeyBoard(QLineEdit* target, QWidget* owner);
+    // made and dealt, the timer started. skin, when given, colours it, and its answers are kept for
+    // the keyboards built later without one; the skin itself is not used after this call.
+    Tfrm_KeyBoard(QLineEdit* target, QWidget* owner, ISkinService* skin = nullptr);
 
     // "lower upper" of every character key, rows 1 to 4, left to right.
     QStringList KeyTexts() const;

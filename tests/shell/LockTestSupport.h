@@ -22,6 +22,7 @@ namespace tradeshell::test {
 class TColorSkin final : public ISkinService {
 public:
     std::map<std::string, uint32_t> colors;
+    int colorLookUps = 0;
 
     int32_t QueryInterface(const TGuid&, void**) override { return kResultNoInterface; }
     int32_t AddRef() override { return -1; }
@@ -29,6 +30,7 @@ public:
     void ApplySkin(QWidget*) override {}
     uint32_t GetColor(const char* id, uint32_t defaultColor) override
     {
+        ++colorLookUps;
         auto found = colors.find(id);
         return found == colors.end() ? defaultColor : found->second;
     }

@@ -51,12 +51,12 @@ protected:
     }
     ~SoftKeyboardTest() override
     {
-        // The Shift and Caps states outlive a keyboard; put them back for the next test.
-        if (Tfrm_KeyBoard::ShiftDown() || Tfrm_KeyBoard::CapsLockOn()) {
-            Tfrm_KeyBoard keyboard(nullptr, nullptr);
-            if (Tfrm_KeyBoard::ShiftDown()) keyboard.ShiftClick();
-            if (Tfrm_KeyBoard::CapsLockOn()) keyboard.CapsClick();
-        }
+        // The Shift and Caps states and the last skin's colours outlive a keyboard; put them back
+        // for the next test (a skin without colours answers the defaults).
+        TColorSkin plain;
+        Tfrm_KeyBoard keyboard(nullptr, nullptr, &plain);
+        if (Tfrm_KeyBoard::ShiftDown()) keyboard.ShiftClick();
+        if (Tfrm_KeyBoard::CapsLockOn()) keyboard.CapsClick();
     }
 
     Tfrm_KeyBoard* Open(ISkinService* skin = nullptr) { return Tfrm_KeyBoard::ShowSoftKeyboard(m_edit, skin); }
@@ -275,7 +275,8 @@ TEST_F(SoftKeyboardTest, LosingTheFocusFreesTheKeyboard)
     EXPECT_TRUE(RunUntil([&] { return keyboard.isNull(); }));
 }
 
-// The skin's colours, kept for later openings; the glyph holds the three frames of 7 x 22.
+// The skin's colours, kept for later openings without the skin itself, which may go before them;
+// the glyph holds the three frames of 7 x 22.
 TEST_F(SoftKeyboardTest, TakesItsColoursFromTheSkin)
 {
     TColorSkin skin;
@@ -285,7 +286,9 @@ TEST_F(SoftKeyboardTest, TakesItsColoursFromTheSkin)
                    {"softinput.button.text", 0x0000FF},      {"softinput.button.tinytext", 0x00FF00}};
     Tfrm_KeyBoard* first = Open(&skin);
     first->close();
-    Tfrm_KeyBoard* keyboard = Open(); // no skin given: the last one stays
+    const int lookUps = skin.colorLookUps;
+    Tfrm_KeyBoard* keyboard = Open(); // no skin given: the last one's colours stay
+    EXPECT_EQ(skin.colorLookUps, lookUps) << "the skin is not asked again";
     auto* panel = keyboard->findChild<kit::TGxPanel*>("pl_KeyBoard");
     EXPECT_EQ(panel->Color(), 0x445566u);
     EXPECT_EQ(panel->BorderColor(), 0x112233u);
