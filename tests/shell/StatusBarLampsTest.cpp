@@ -11,6 +11,9 @@
 #include <QLabel>
 #include <QTest>
 
+#include <cstdlib>
+#include <string>
+
 namespace tradeshell::test {
 namespace {
 
@@ -154,7 +157,13 @@ TEST_F(StatusBarLampsTest, ClickShowsTheLinksHostAndHowLongAgoPacketsWent)
     auto* details = Lamp(0)->findChild<TLinkDetails*>("pop_LinkDetails");
     ASSERT_NE(details, nullptr);
     EXPECT_TRUE(details->isVisible());
-    EXPECT_EQ(details->Text().toStdString(), "交易服务器\n已连接: 127.0.0.2:7002 (联通)\n最后收到: 1 秒前\n最后发送: 80 毫秒前");
+    // The tick clock runs on between the set-up and the click: the send may be a little older.
+    const std::string text = details->Text().toStdString();
+    const std::string head = "交易服务器\n已连接: 127.0.0.2:7002 (联通)\n最后收到: 1 秒前\n最后发送: ";
+    ASSERT_EQ(text.substr(0, head.size()), head) << text;
+    const std::string sent = text.substr(head.size());
+    const int sentAgo = std::atoi(sent.c_str());
+    EXPECT_TRUE(sentAgo >= 80 && sentAgo < 1000 && sent.ends_with(" 毫秒前")) << sent;
     details->close();
 
     struct Case {
