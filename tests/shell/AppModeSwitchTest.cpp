@@ -58,7 +58,7 @@ TEST_F(AppModeSwitchTest, AConfirmedClickRestartsInTheOtherModeWithThePassword)
         Reset();
         Config("SingleModeFlag=" + std::string(c.flag == "1" ? "0" : "1") + "\r\n");
         Custom(c.custom);
-        m_boxes.answer = 1;
+        m_boxes.confirmAnswer = 1;
         Services().DataStore().SetString("Trade.TraderID", "T01");
         Services().DataStore().SetString("Trade.PWD", "pw;密码");
         Open("sys module=Sys allow=*;frame module=A name=Alpha id=T1");
@@ -79,7 +79,7 @@ TEST_F(AppModeSwitchTest, AConfirmedClickRestartsInTheOtherModeWithThePassword)
 TEST_F(AppModeSwitchTest, ARefusedQuestionChangesNothing)
 {
     Config("SingleModeFlag=0\r\n");
-    m_boxes.answer = 2;
+    m_boxes.confirmAnswer = 2;
     Open("sys module=Sys allow=*;frame module=A name=Alpha id=T1");
     m_events.clear();
     ClickSwitch();

@@ -27,7 +27,7 @@ TEST_F(MainWindowCloseTest, CancelKeepsTheWindowOpenAndChangesNothing)
 {
     Tfrm_Main& window = SingleMode();
     const std::string custom = m_dir.ReadBytes("Custom.ini");
-    m_boxes.answer = 2;
+    m_boxes.confirmAnswer = 2;
     EXPECT_FALSE(window.close());
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(m_events, (std::vector<std::string>{"confirm0:确认<RED>退出系统</C>吗?"}));
@@ -40,7 +40,7 @@ TEST_F(MainWindowCloseTest, OkSavesTheWindowSettingsReleasesThePartsAndLeavesThe
     window.setGeometry(120, 130, 640, 480);
     ASSERT_TRUE(RunUntil([&] { return window.geometry() == QRect(120, 130, 640, 480); }));
     m_events.clear();
-    m_boxes.answer = 1;
+    m_boxes.confirmAnswer = 1;
     Child<QAbstractButton>("bt_Close")->click();
     EXPECT_EQ(m_events, (std::vector<std::string>{"confirm0:确认<RED>退出系统</C>吗?", "detach hook",
                                                   "release status bar", "release pages", "way out Tfrm_Main.FormClose"}));
@@ -58,7 +58,7 @@ TEST_F(MainWindowCloseTest, OkSavesTheWindowSettingsReleasesThePartsAndLeavesThe
 TEST_F(MainWindowCloseTest, AMaximisedWindowSavesNoGeometry)
 {
     Tfrm_Main& window = Shown(); // work-area mode: maximised
-    m_boxes.answer = 1;
+    m_boxes.confirmAnswer = 1;
     window.close();
     TIniFile custom(m_dir.PathOf("Custom.ini"));
     EXPECT_FALSE(custom.ValueExists("System", "DefaultWidth"));
@@ -74,7 +74,7 @@ TEST_F(MainWindowCloseTest, TheCloseButtonOfTheLargeTitleClosesAndSingleMarketMo
     Tfrm_Main& window = Shown();
     window.setGeometry(15, 16, 510, 410);
     ASSERT_TRUE(RunUntil([&] { return window.geometry() == QRect(15, 16, 510, 410); }));
-    m_boxes.answer = 1;
+    m_boxes.confirmAnswer = 1;
     Child<QAbstractButton>("bt_TempTitleClose")->click();
     TIniFile config(m_dir.PathOf("Config.ini"));
     EXPECT_EQ(config.ReadInteger("System", "MaxScreenLeft", -1), 15);
@@ -96,7 +96,7 @@ TEST_F(MainWindowCloseTest, AnEmbeddedWindowTellsItsHostAndDoesNotLeaveTheProces
                                                    [this](std::string_view) { m_events.push_back("way out"); }});
     QPointer<Tfrm_Main> alive(window);
     window->show();
-    m_boxes.answer = 1;
+    m_boxes.confirmAnswer = 1;
     window->close();
     EXPECT_EQ(m_events, (std::vector<std::string>{"announce 77", "confirm0:确认<RED>退出系统</C>吗?", "host told"}));
     ASSERT_TRUE(RunUntil([&] { return alive.isNull(); }));

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "ShellTestSupport.h"
+#include "support/RecordingBoxes.h"
 
 #include "messages/MessageBoxes.h"
 #include "messages/MessageService.h"
@@ -26,33 +27,6 @@
 #include <vector>
 
 namespace tradeshell::test {
-
-class TAnsweringBoxes final : public IMessageBoxes {
-public:
-    explicit TAnsweringBoxes(std::vector<std::string>& events) : m_events(events) {}
-    int32_t ShowInfo(std::string_view text) override { return Record("info", text); }
-    int32_t ShowSuccess(std::string_view text) override { return Record("success", text); }
-    int32_t ShowError(std::string_view text) override { return Record("error", text); }
-    int32_t ShowWarning(std::string_view text) override { return Record("warning", text); }
-    int32_t Confirm(std::string_view text, int32_t buttonSet) override
-    {
-        Record("confirm" + std::to_string(buttonSet), text);
-        return answer;
-    }
-    void ShowWait(std::string_view, int32_t) override {}
-    void HideWait(bool) override {}
-    void ShowPopup(std::string_view, std::string_view, TPopupDetailAction, bool) override {}
-
-    int32_t answer = 2;
-
-private:
-    int32_t Record(const std::string& kind, std::string_view text)
-    {
-        m_events.push_back(kind + ":" + std::string(text));
-        return 1;
-    }
-    std::vector<std::string>& m_events;
-};
 
 // Records the status-bar calls as "name args".
 class TRecordingStatusBar final : public IMainStatusBar {
@@ -108,6 +82,7 @@ protected:
     MainWindowTest()
     {
         SetMailbox(&m_mailbox);
+        m_boxes.confirmAnswer = 2; // OK unless a test says otherwise
         SetMessageBoxes(&m_boxes);
         m_previousSink = SetDebugSink([this](std::string_view line) { m_trace.emplace_back(line); });
     }
@@ -175,7 +150,7 @@ protected:
     TQtMailbox m_mailbox;
     std::vector<std::string> m_events;
     std::vector<std::string> m_trace;
-    TAnsweringBoxes m_boxes{m_events};
+    TRecordingBoxes m_boxes{m_events};
     TRecordingStatusBar m_statusBar{m_events};
     TRecordingPages m_pages{m_events};
     TMessageService m_messageService{&m_mailbox};

@@ -30,38 +30,12 @@ private:
     std::vector<std::string>& m_events;
 };
 
-// The recording boxes, and the wait window recorded as "wait:<text> <ms>".
-class TPageBoxes final : public IMessageBoxes {
-public:
-    explicit TPageBoxes(std::vector<std::string>& events) : m_answering(events), m_events(events) {}
-    int32_t ShowInfo(std::string_view text) override { return m_answering.ShowInfo(text); }
-    int32_t ShowSuccess(std::string_view text) override { return m_answering.ShowSuccess(text); }
-    int32_t ShowError(std::string_view text) override { return m_answering.ShowError(text); }
-    int32_t ShowWarning(std::string_view text) override { return m_answering.ShowWarning(text); }
-    int32_t Confirm(std::string_view text, int32_t buttonSet) override
-    {
-        m_answering.answer = answer;
-        return m_answering.Confirm(text, buttonSet);
-    }
-    void ShowWait(std::string_view text, int32_t timeoutMs) override
-    {
-        m_events.push_back("wait:" + std::string(text) + " " + std::to_string(timeoutMs));
-    }
-    void HideWait(bool) override {}
-    void ShowPopup(std::string_view, std::string_view, TPopupDetailAction, bool) override {}
-
-    int32_t answer = 2;
-
-private:
-    TAnsweringBoxes m_answering;
-    std::vector<std::string>& m_events;
-};
-
 class PagesTest : public ::testing::Test {
 protected:
     PagesTest()
     {
         SetMailbox(&m_mailbox);
+        m_boxes.confirmAnswer = 2; // OK unless a test says otherwise
         SetMessageBoxes(&m_boxes);
     }
     ~PagesTest() override
@@ -154,7 +128,7 @@ protected:
     TTempDir m_dir;
     TQtMailbox m_mailbox;
     std::vector<std::string> m_events;
-    TPageBoxes m_boxes{m_events};
+    TRecordingBoxes m_boxes{m_events};
     TPageStatusBar m_statusBar{m_events};
     TMessageService m_messageService{&m_mailbox};
     std::unique_ptr<TMainPages> m_mainPages; // one per window

@@ -233,7 +233,7 @@ TEST_F(PagesTest, AnotherSkinIsKeptAndAsksForARestart)
     for (const int answer : {2, 1}) {
         SCOPED_TRACE(answer);
         Reset();
-        m_boxes.answer = answer;
+        m_boxes.confirmAnswer = answer;
         Open(kTwoPages);
         m_window->SkinButton()->click();
         QMenu& menu = Menu("pop_Skin");

@@ -1,6 +1,7 @@
 // Message boxes that write down what they were asked to show and answer Confirm as told: every
 // box gives 1, a Confirm gives confirmAnswer. Lines are "kind:text"; a Confirm's kind carries its
-// button set ("confirm0"), a notice's its title and whether it stays ("popup(stay):title|text").
+// button set ("confirm0"), a notice's its title and whether it stays ("popup(stay):title|text"), a
+// wait window's text its time-out ("wait:text 3000").
 #pragma once
 
 #include "messages/MessageBoxes.h"
@@ -25,7 +26,10 @@ public:
         Record("confirm" + std::to_string(buttonSet), text);
         return confirmAnswer;
     }
-    void ShowWait(std::string_view text, int32_t) override { Record("wait", text); }
+    void ShowWait(std::string_view text, int32_t timeoutMs) override
+    {
+        Record("wait", std::string(text) + " " + std::to_string(timeoutMs));
+    }
     void HideWait(bool) override {}
     void ShowPopup(std::string_view text, std::string_view title, TPopupDetailAction, bool stay) override
     {
