@@ -109,7 +109,7 @@ TEST_F(LockWindowTest, TakesTheBackgroundPictureAndItsSize)
 }
 
 // Element names and IDs in any letter case; a present element sets every attribute, so a left-out
-// width becomes 0; Visible only for "True"; fonts from specification texts; other elements ignored.
+// width becomes 0; Visible only for "True"; fonts read from their font texts; other elements ignored.
 TEST_F(LockWindowTest, AppliesLockUiXml)
 {
     WriteLockUi("<EDIT ID=\"password\" Caption=\"密码\" ShowCaption=\"False\" Font=\"宋体,12,B\" "

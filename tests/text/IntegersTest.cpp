@@ -7,8 +7,8 @@
 namespace tradeshell {
 namespace {
 
-// What each reader of the shell's files makes of one text: INI values trim spaces and tabs, font
-// specification fields come trimmed by their splitter and take the number alone, Network.xml
+// What each reader of the shell's files makes of one text: INI values trim spaces and tabs, the
+// fields of a font text come trimmed by their splitter and take the number alone, Network.xml
 // attributes and URL ports also trim line breaks and other control bytes. Nothing means the
 // caller's default.
 TEST(ParseInt32, EachReadersForm)
