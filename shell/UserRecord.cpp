@@ -1,5 +1,6 @@
 #include "shell/UserRecord.h"
 
+#include "text/Ascii.h"
 #include "text/IniFile.h"
 
 #include <cmath>
@@ -15,16 +16,6 @@ constexpr double kUnixEpochAsDateTime = 25569.0; // 1970-01-01 counted from 1899
 constexpr double kMillisecondsPerDay = 86400000.0;
 
 } // namespace
-
-std::string UserIniKey(const std::string& userId)
-{
-    std::string key = TrimBlanks(userId);
-    for (char& c : key)
-        if (c == '=' || c == '\r' || c == '\n') c = c == '=' ? '_' : ' ';
-    key = TrimBlanks(key);
-    if (!key.empty() && (key[0] == '[' || key[0] == ';')) key[0] = '_';
-    return key;
-}
 
 std::string FormatDateTimeText(double dateTime)
 {
@@ -43,7 +34,7 @@ bool RecordUserOpened(const std::string& usersDir, const std::string& userId, do
 {
     std::error_code ignored;
     std::filesystem::create_directories(usersDir, ignored);
-    const std::string key = UserIniKey(userId);
+    const std::string key(TrimControls(userId));
     if (key.empty()) return true;
     TIniFile file(usersDir + "User.ini");
     file.WriteString("User", key, FormatDateTimeText(dateTime));

@@ -25,6 +25,16 @@ std::string OneLine(std::string s)
     return s;
 }
 
+// A key as one line holds it: see WriteString.
+std::string OneKey(const std::string& key)
+{
+    std::string k(TrimBlanks(OneLine(key)));
+    for (char& c : k)
+        if (c == '=') c = '_';
+    if (!k.empty() && (k[0] == '[' || k[0] == ';')) k[0] = '_';
+    return k;
+}
+
 // Writes bytes to path through a temporary file in the same folder and a rename.
 bool WriteAtomically(const std::string& path, const std::string& bytes)
 {
@@ -203,7 +213,7 @@ void TIniFile::InsertLine(size_t at, TLine line)
 void TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value)
 {
     std::string s = OneLine(TrimBlanks(section));
-    std::string k = OneLine(TrimBlanks(key));
+    std::string k = OneKey(key);
     std::string v = OneLine(value);
     m_dirty = true;
     size_t b, e;

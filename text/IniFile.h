@@ -40,7 +40,9 @@ public:
 
     // Change the first line of the key, or add it at the end of its section (the section is added
     // at the end of the file when missing). A line break in any of the three becomes a blank, so
-    // that a value can never add lines of its own. Nothing reaches the disk before UpdateFile.
+    // that a value can never add lines of its own; in the key a "=" (which would end it early) and a
+    // leading "[" or ";" (which would make the line a section header or a comment) become "_", so
+    // that a key from outside stays one key. Nothing reaches the disk before UpdateFile.
     void WriteString(const std::string& section, const std::string& key, const std::string& value);
     void WriteInteger(const std::string& section, const std::string& key, int32_t value);
     void WriteBool(const std::string& section, const std::string& key, bool value); // "1" / "0"

@@ -193,6 +193,28 @@ TEST_F(IniFileTest, LineBreaksInWrittenTextsCannotAddLines)
     EXPECT_EQ(again.ReadString("System", "AppTitle", ""), "a  [Injected] Key=1");
 }
 
+TEST_F(IniFileTest, AKeyFromOutsideStaysOneKey)
+{
+    const struct {
+        std::string key, written;
+    } cases[] = {
+        {"a=b=c", "a_b_c"},                    // the first "=" would end the key
+        {"x\r\n[Evil]\nk=v", "x  [Evil] k_v"}, // line breaks, and the "=" of the last line
+        {"[System]", "_System]"},             // would be a section header
+        {";note", "_note"},                   // would be a comment
+    };
+    TIniFile ini(Path());
+    for (const auto& c : cases) ini.WriteString("User", c.key, "1");
+    ASSERT_TRUE(ini.UpdateFile());
+    TIniFile again(Path());
+    std::vector<std::string> keys, written;
+    for (const auto& line : again.ReadSection("User")) keys.push_back(line.first);
+    for (const auto& c : cases) written.push_back(c.written);
+    EXPECT_EQ(keys, written);
+    EXPECT_FALSE(again.SectionExists("Evil"));
+    EXPECT_FALSE(again.SectionExists("System"));
+}
+
 TEST_F(IniFileTest, FileIsReplacedThroughARename)
 {
     m_dir.WriteGbk("Config.ini", "[System]\r\nA=1\r\n");
