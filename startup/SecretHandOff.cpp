@@ -79,9 +79,10 @@ std::optional<std::string> TakeHandedOffSecret()
     return secret;
 }
 
-bool RestoreTraderPassword(TDataProvider& store)
+bool RestoreTraderPassword(TDataProvider& store) { return RestoreTraderPassword(store, TakeHandedOffSecret()); }
+
+bool RestoreTraderPassword(TDataProvider& store, std::optional<std::string> password)
 {
-    std::optional<std::string> password = TakeHandedOffSecret();
     if (!password) return false;
     store.SetString("Trade.PWD", *password);
     return true;

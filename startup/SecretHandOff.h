@@ -30,7 +30,9 @@ int MakeHandOffPipe(std::string_view secret, std::string* error = nullptr);
 std::optional<std::string> TakeHandedOffSecret();
 
 // The start-up's step: a handed-over password becomes the data store's "Trade.PWD". False when
-// none was handed over.
+// none was handed over. The first form takes it now; the second stores one taken earlier (the
+// program takes it before any thread runs and stores it once the data store exists).
 bool RestoreTraderPassword(TDataProvider& store);
+bool RestoreTraderPassword(TDataProvider& store, std::optional<std::string> password);
 
 } // namespace tradeshell

@@ -17,6 +17,7 @@
 #include "shell/LockScreen.h"
 #include "shell/MainWindowParts.h"
 #include "skins/SkinService.h"
+#include "startup/SecretHandOff.h"
 #include "startup/SysLog.h"
 #include "startup/WayOut.h"
 
@@ -24,6 +25,8 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+
+#include <utility>
 
 namespace tradeshell {
 
@@ -99,10 +102,7 @@ void StoreStartKeys(TFramework& fw, intptr_t parentWindow, ISetInModuleService* 
     modules.SetString(kParentHandleKey, std::to_string(parentWindow).c_str());
     modules.SetString(kFirstParentHandleKey, std::to_string(TopMostAncestor(parentWindow)).c_str());
     modules.SetString(kSetInPluginFlagKey, hostService ? "-1" : "0");
-    if (fw.handedOffPassword) {
-        modules.DataStore().SetString("Trade.PWD", *fw.handedOffPassword);
-        fw.handedOffPassword.reset();
-    }
+    RestoreTraderPassword(modules.DataStore(), std::exchange(fw.handedOffPassword, std::nullopt));
 }
 
 std::string ReasonOf(std::exception_ptr error)
