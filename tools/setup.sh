@@ -89,10 +89,11 @@ if [ "$mode" = run ]; then
   export DISPLAY=":$(head -n1 "$work/display")"
   openbox >/dev/null 2>&1 &
   wm_pid=$!
-  # A window mapped before the window manager runs may stay unexposed: wait until openbox has
-  # announced itself on the root window.
+  # A window mapped before the window manager manages windows may stay unexposed: wait until
+  # openbox has published its work area and its client list, late in its start.
   for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+    props=$(xprop -root _NET_WORKAREA _NET_CLIENT_LIST 2>/dev/null || true)
+    case "$props" in *"_NET_WORKAREA(CARDINAL)"*"_NET_CLIENT_LIST(WINDOW)"*) break ;; esac
     sleep 0.1
   done
   errors="$build/tradeshell-run.stderr"

@@ -170,9 +170,16 @@ protected:
         m_wm = std::make_unique<TProcess>(std::vector<std::string>{m_openbox},
                                           std::vector<std::string>{"DISPLAY=" + m_display, "HOME=" + m_dir.Dir()},
                                           m_dir.PathOf("openbox.txt"));
+        // openbox announces itself early in its start; it manages new windows once it has also
+        // published the work area and its (empty) client list. A window mapped before that may never
+        // be exposed, and then never takes the grab.
         ASSERT_TRUE(WaitFor([&] {
-            RunProgram({m_xprop, "-root", "_NET_SUPPORTING_WM_CHECK"}, m_display, m_dir.PathOf("xprop.txt"));
-            return m_dir.ReadBytes("xprop.txt").find("window id") != std::string::npos;
+            RunProgram({m_xprop, "-root", "_NET_SUPPORTING_WM_CHECK", "_NET_WORKAREA", "_NET_CLIENT_LIST"}, m_display,
+                       m_dir.PathOf("xprop.txt"));
+            const std::string props = m_dir.ReadBytes("xprop.txt");
+            return props.find("_NET_SUPPORTING_WM_CHECK(WINDOW)") != std::string::npos &&
+                   props.find("_NET_WORKAREA(CARDINAL)") != std::string::npos &&
+                   props.find("_NET_CLIENT_LIST(WINDOW)") != std::string::npos;
         })) << "openbox never came up: " << m_dir.ReadBytes("openbox.txt");
     }
     void TearDown() override
