@@ -72,7 +72,9 @@ TEST_F(LinkRaceTest, WithoutRandomModeTheHostThatConnectedLastBeforeThePollIsTak
     const int ports[3] = {20001, 20002, 20003};
     struct TStep {
         int ordinal;
-        std::chrono::milliseconds after; // since the previous step
+        // 0: at once. Otherwise the tunnel opens once the race has chosen (the link says it is
+        // connected), or after this long for a race that waits for more hosts.
+        std::chrono::milliseconds after;
     };
     struct TCase {
         const char* name;
@@ -82,10 +84,10 @@ TEST_F(LinkRaceTest, WithoutRandomModeTheHostThatConnectedLastBeforeThePollIsTak
     const TCase cases[] = {
         // Two connect within the first poll interval: the later of them is taken, whether its
         // ordinal is the lower or the higher; the one that connects after the poll never is.
-        {"the later of two, lower ordinal", {{2, 0ms}, {0, 0ms}, {1, 300ms}}, 0},
-        {"the later of two, higher ordinal", {{0, 0ms}, {1, 0ms}, {2, 300ms}}, 1},
+        {"the later of two, lower ordinal", {{2, 0ms}, {0, 0ms}, {1, 1000ms}}, 0},
+        {"the later of two, higher ordinal", {{0, 0ms}, {1, 0ms}, {2, 1000ms}}, 1},
         // The only one connected when the poll looks is taken, though the others connect later.
-        {"one before the poll", {{2, 0ms}, {0, 300ms}, {1, 0ms}}, 2},
+        {"one before the poll", {{2, 0ms}, {0, 1000ms}, {1, 0ms}}, 2},
     };
     m_dir.WriteBytes("Proxy.ini", "[SocksParam]\r\nUseSocks=1\r\nSocksType=3\r\nSocksHost=127.0.0.1\r\nSocksPort=" +
                                       std::to_string(m_gate.Port()) + "\r\n");
@@ -115,7 +117,7 @@ TEST_F(LinkRaceTest, WithoutRandomModeTheHostThatConnectedLastBeforeThePollIsTak
         bool conclusive = true;
         for (const TStep& step : c.steps) {
             racing = racing && step.after == 0ms;
-            std::this_thread::sleep_for(step.after);
+            if (step.after > 0ms) m_states.WaitFor(kLinkConnected, step.after, noticesBefore);
             TTunnelGate::Open(*hosts[ports[step.ordinal]]);
             // The next tunnel opens only once the link has counted this one.
             if (racing) {
