@@ -14,7 +14,7 @@
 #include "text/TextPosition.h"
 #include "text/XmlText.h"
 
-#include <openssl/evp.h>
+#include <nettle/base64.h>
 #include <pugixml.hpp>
 
 #include <algorithm>
@@ -56,29 +56,23 @@ bool IsBase64Char(char c)
 }
 
 // Base64 after dropping every character outside the alphabet; trailing zero bytes are removed.
-// A last group of one character carries no whole byte and is dropped; shorter groups are padded.
+// Only whole bytes count: the padding, a last group of one character and the last group's spare
+// bits are not examined.
 std::string DecodeBase64(std::string_view text)
 {
     std::string clean;
     clean.reserve(text.size());
     for (char c : text)
         if (IsBase64Char(c)) clean.push_back(c);
-    if (clean.size() % 4 == 1) clean.pop_back();
-    while (clean.size() % 4 != 0) clean.push_back('=');
-    // EVP_DecodeBlock turns the padding into bytes as well; they are not part of the text.
-    size_t padding = 0;
-    while (padding < 2 && padding < clean.size() && clean[clean.size() - 1 - padding] == '=') ++padding;
-
-    std::string decoded;
-    constexpr size_t kChunk = 4 * 4096; // EVP_DecodeBlock takes an int length
-    unsigned char out[kChunk / 4 * 3];
-    for (size_t at = 0; at < clean.size(); at += kChunk) {
-        size_t n = std::min(kChunk, clean.size() - at);
-        int got = EVP_DecodeBlock(out, reinterpret_cast<const unsigned char*>(clean.data() + at), int(n));
-        if (got < 0) return {}; // cannot happen with the alphabet filtered; no partial text either way
-        decoded.append(reinterpret_cast<const char*>(out), size_t(got));
-    }
-    decoded.resize(decoded.size() - std::min(padding, decoded.size()));
+    while (!clean.empty() && clean.back() == '=') clean.pop_back();
+    base64_decode_ctx context;
+    base64_decode_init(&context);
+    std::string decoded(BASE64_DECODE_LENGTH(clean.size()), '\0');
+    size_t length = decoded.size();
+    // Damage the filter lets through (a "=" inside the text) gives no text rather than a part of it.
+    if (!base64_decode_update(&context, &length, reinterpret_cast<uint8_t*>(decoded.data()), clean.size(), clean.data()))
+        return {};
+    decoded.resize(length);
     while (!decoded.empty() && decoded.back() == '\0') decoded.pop_back();
     return decoded;
 }

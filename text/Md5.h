@@ -1,6 +1,6 @@
 // The MD5 digest (RFC 1321) as the shell writes it: 32 uppercase hexadecimal digits. The lock
 // screen compares the password's digest with the one the login module stored. One implementation,
-// OpenSSL's libcrypto, for core and GUI alike.
+// nettle's, for core and GUI alike.
 #pragma once
 
 #include <string>

@@ -3,6 +3,8 @@
 #include "tradeshell/remote/Message.h"
 #include "tradeshell/remote/RemoteErrors.h"
 
+#include "CurlLibrary.h"
+
 #include <curl/curl.h>
 
 #include <memory>
@@ -14,13 +16,6 @@ IRemoteChannel::~IRemoteChannel() = default;
 namespace {
 
 static_assert(CURL_ERROR_SIZE == 256, "THttpChannel's error buffer follows CURL_ERROR_SIZE");
-
-void InitialiseCurl()
-{
-    // Once per process and never undone: other parts of the process may use libcurl too.
-    static const CURLcode result = curl_global_init(CURL_GLOBAL_DEFAULT);
-    if (result != CURLE_OK) throw ERemoteTransport(curl_easy_strerror(result), int(result));
-}
 
 size_t AppendBody(char* data, size_t size, size_t count, void* user)
 {
@@ -36,14 +31,15 @@ size_t AppendBody(char* data, size_t size, size_t count, void* user)
 // plain HTTP. The address itself stays out of the message, since it may carry credentials.
 void CheckAddress(const std::string& url)
 {
-    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), curl_url_cleanup);
+    const TCurlLibrary& curl = Curl();
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl.url(), curl.url_cleanup);
     if (!parsed) throw std::bad_alloc();
     char* scheme = nullptr;
-    if (curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK ||
-        curl_url_get(parsed.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK)
+    if (curl.url_set(parsed.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK ||
+        curl.url_get(parsed.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK)
         throw ERemoteTransport("The remote service address is not a valid URL", int(CURLE_URL_MALFORMAT));
     std::string name(scheme);
-    curl_free(scheme);
+    curl.free(scheme);
     if (name != "http" && name != "https")
         throw ERemoteTransport("The remote service address must begin with http:// or https://, not " + name + "://",
                                int(CURLE_UNSUPPORTED_PROTOCOL));
@@ -52,34 +48,35 @@ void CheckAddress(const std::string& url)
 template <class T>
 void SetOption(CURL* curl, CURLoption option, T value)
 {
-    CURLcode result = curl_easy_setopt(curl, option, value);
-    if (result != CURLE_OK) throw ERemoteTransport(curl_easy_strerror(result), int(result));
+    CURLcode result = Curl().easy_setopt(curl, option, value);
+    if (result != CURLE_OK) throw ERemoteTransport(Curl().easy_strerror(result), int(result));
 }
 
 } // namespace
 
 THttpChannel::THttpChannel(THttpChannelOptions options) : m_options(std::move(options))
 {
-    InitialiseCurl();
-    m_curl = curl_easy_init();
+    const TCurlLibrary& curl = Curl();
+    m_curl = curl.easy_init();
     if (!m_curl) throw ERemoteTransport("libcurl could not create a handle", int(CURLE_FAILED_INIT));
     try {
-        m_headers = curl_slist_append(nullptr, "Content-Type: application/octet-stream");
+        m_headers = curl.slist_append(nullptr, "Content-Type: application/octet-stream");
         // A request waiting for "100 Continue" would only add a round trip.
-        if (m_headers) m_headers = curl_slist_append(m_headers, "Expect:");
+        if (m_headers) m_headers = curl.slist_append(m_headers, "Expect:");
         if (!m_headers) throw std::bad_alloc();
         ApplyOptions();
     } catch (...) {
-        curl_slist_free_all(m_headers);
-        curl_easy_cleanup(m_curl);
+        curl.slist_free_all(m_headers);
+        curl.easy_cleanup(m_curl);
         throw;
     }
 }
 
 THttpChannel::~THttpChannel()
 {
-    curl_easy_cleanup(m_curl);
-    curl_slist_free_all(m_headers);
+    // A channel exists only once libcurl was loaded.
+    Curl().easy_cleanup(m_curl);
+    Curl().slist_free_all(m_headers);
 }
 
 void THttpChannel::SetOptions(THttpChannelOptions options)
@@ -91,7 +88,7 @@ void THttpChannel::SetOptions(THttpChannelOptions options)
 void THttpChannel::ApplyOptions()
 {
     CURL* curl = m_curl;
-    curl_easy_reset(curl); // keeps the open connection
+    Curl().easy_reset(curl); // keeps the open connection
     SetOption(curl, CURLOPT_NOSIGNAL, 1L);
     SetOption(curl, CURLOPT_ERRORBUFFER, m_error.data());
     SetOption(curl, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -124,19 +121,20 @@ void THttpChannel::Dispatch(IROMessage& message)
     SetOption(curl, CURLOPT_POSTFIELDS, request.data());
     SetOption(curl, CURLOPT_WRITEDATA, &answer);
     m_error[0] = '\0';
-    CURLcode result = curl_easy_perform(curl);
+    const TCurlLibrary& library = Curl();
+    CURLcode result = library.easy_perform(curl);
     // The handle must not keep pointers into this call's buffers.
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, "");
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(0));
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
+    library.easy_setopt(curl, CURLOPT_POSTFIELDS, "");
+    library.easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(0));
+    library.easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
     if (result != CURLE_OK)
-        throw ERemoteTransport(m_error[0] ? m_error.data() : curl_easy_strerror(result), int(result));
+        throw ERemoteTransport(m_error[0] ? m_error.data() : library.easy_strerror(result), int(result));
 
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    library.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     message.SetChannelAttribute("HttpStatus", std::to_string(status));
     char* contentType = nullptr;
-    if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType)
+    if (library.easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType)
         message.SetChannelAttribute("ContentType", contentType);
 
     if (status >= 200 && status < 300) {

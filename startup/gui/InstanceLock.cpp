@@ -1,6 +1,6 @@
 #include "InstanceLock.h"
 
-#include <openssl/evp.h>
+#include "text/Md5.h"
 
 #include <cerrno>
 #include <cstring>
@@ -10,28 +10,12 @@
 
 namespace tradeshell {
 
-std::string InstanceLockName(const std::string& programPath)
-{
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(programPath.data(), programPath.size(), digest, &length, EVP_md5(), nullptr) != 1) return {};
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string name;
-    for (unsigned int i = 0; i < length; ++i) {
-        name += kHex[digest[i] >> 4];
-        name += kHex[digest[i] & 0x0F];
-    }
-    return name;
-}
+std::string InstanceLockName(const std::string& programPath) { return Md5UpperHex(programPath); }
 
 bool TInstanceLock::Acquire(const std::string& folder, const std::string& programPath, std::string& error)
 {
     Release();
     const std::string name = InstanceLockName(programPath);
-    if (name.empty()) {
-        error = "无法计算锁文件名";
-        return false;
-    }
     const std::string path = folder + name;
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace tradeshell::test {
 namespace {
@@ -39,6 +41,20 @@ TEST_F(ProgramStartTest, TheSampleInstallationStartsWithEveryServiceWiredBeforeT
     InstallSystemModule(START_PROBE);
     TProgramRun run(program, Environment());
     ASSERT_TRUE(run.WaitForText(kShown, kBox)) << run.Stderr();
+    EXPECT_EQ(run.Stop(), 0);
+}
+
+// libcurl (with its thirty libraries) and libcrypto are loaded only by what calls a remote service:
+// the shell's start is paid by every trader at every log-in.
+TEST_F(ProgramStartTest, TheStartLoadsNeitherTheHttpNorTheCryptoLibrary)
+{
+    TProgramRun run(program, Environment());
+    ASSERT_TRUE(run.WaitForText(kShown, kBox)) << run.Stderr();
+    std::ifstream mapsFile("/proc/" + std::to_string(run.Pid()) + "/maps");
+    const std::string maps((std::istreambuf_iterator<char>(mapsFile)), std::istreambuf_iterator<char>());
+    ASSERT_NE(maps.find("libQt6Widgets"), std::string::npos) << "the process map was not read";
+    EXPECT_EQ(maps.find("libcurl"), std::string::npos);
+    EXPECT_EQ(maps.find("libcrypto"), std::string::npos);
     EXPECT_EQ(run.Stop(), 0);
 }
 
