@@ -2,6 +2,9 @@
 // has left the control completely, PassFinished is raised and the next pass starts at the right.
 // While Blinking, the text flashes in BlinkColor for BlinkOnTime, then shows in the palette's
 // WindowText for BlinkOffTime.
+// While the control is not visible nothing is drawn, yet its passes end when they would have: one
+// timer covers the rest of the pass instead of a tick every ScrollDelay, so a hidden ticker costs
+// one timer event per pass, and the position is caught up when it shows again.
 #pragma once
 
 #include <QString>
@@ -31,10 +34,10 @@ public:
     // Starts a new pass at the right edge.
     void SetCaption(const QString& caption);
     // Scrolling on or off; off leaves the text where it is.
-    bool Active() const { return m_scrollTimer.isActive(); }
+    bool Active() const { return m_active; }
     void SetActive(bool active);
     int ScrollDelay() const { return m_scrollTimer.interval(); }
-    void SetScrollDelay(int milliseconds) { m_scrollTimer.setInterval(milliseconds); }
+    void SetScrollDelay(int milliseconds);
     int ScrollPixels() const { return m_scrollPixels; }
     void SetScrollPixels(int pixels) { m_scrollPixels = pixels > 0 ? pixels : 1; }
     bool Blinking() const { return m_blinking; }
@@ -49,6 +52,8 @@ public:
     int Offset() const { return m_offset; }
     // The text shows in BlinkColor now.
     bool BlinkLit() const { return m_blinking && m_blinkLit; }
+    // Hidden and active: one timer stands for the rest of the pass.
+    bool Coasting() const { return m_passTimer.isActive(); }
 
 public slots:
     // One tick of the scroll timer: the text moves ScrollPixels to the left.
@@ -63,13 +68,24 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     int TextWidth() const;
+    // Ticks from the current offset until the text has left the control.
+    int StepsToPassEnd() const;
+    void FinishPass();
+    // Runs the tick timer while visible, the pass timer while hidden.
+    void ScheduleTimers();
+    // Moves the offset by the ticks the pass timer has stood for so far.
+    void CatchUp();
 
     QString m_caption;
     QTimer m_scrollTimer;
+    QTimer m_passTimer;
     QTimer m_blinkTimer;
+    bool m_active = false;
     int m_scrollPixels = 1;
     int m_offset = 0;
     bool m_blinking = false;

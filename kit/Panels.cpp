@@ -171,6 +171,8 @@ void TGxCustomPanel::SetBorderWidth(int width)
 
 void TGxCustomPanel::SetCaption(const QString& caption)
 {
+    // Status panels are given their text twice a second; an unchanged one is not drawn again.
+    if (caption == m_caption) return;
     m_caption = caption;
     UpdateResizeRepaint();
     update();

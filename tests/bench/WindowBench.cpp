@@ -122,23 +122,23 @@ public:
     }
     // VmHWM in KiB.
     long PeakKiB() const { return std::atol(Field("status", "VmHWM:").c_str()); }
-    // utime + stime in clock ticks, of the process or of one of its threads.
-    long long CpuTicks(const std::string& task = {}) const
+    // Nanoseconds on a CPU so far of one thread, from the scheduler's own account: utime and stime
+    // count in clock ticks of 10 ms, too coarse for a goal of 0.1 % of a core.
+    long long CpuNanoseconds(const std::string& task) const
     {
-        const std::string stat = ReadText("/proc/" + std::to_string(m_pid) + (task.empty() ? "" : "/task/" + task) + "/stat");
-        const size_t close = stat.rfind(')');
-        if (close == std::string::npos) return -1;
-        std::istringstream fields(stat.substr(close + 2));
-        std::string field;
-        long long utime = 0, stime = 0;
-        // Fields from the state on: utime and stime are the 12th and 13th.
-        for (int i = 1; i <= 13 && fields >> field; ++i) {
-            if (i == 12) utime = std::atoll(field.c_str());
-            if (i == 13) stime = std::atoll(field.c_str());
-        }
-        return utime + stime;
+        std::istringstream fields(ReadText("/proc/" + std::to_string(m_pid) + "/task/" + task + "/schedstat"));
+        long long onCpu = -1;
+        fields >> onCpu;
+        return onCpu;
     }
-    // Each thread's name and CPU ticks so far, by thread id.
+    // Nanoseconds on a CPU of every live thread.
+    long long CpuNanoseconds() const
+    {
+        long long total = 0;
+        for (const auto& [tid, thread] : ThreadTicks()) total += std::max(0LL, thread.second);
+        return total;
+    }
+    // Each thread's name and CPU nanoseconds so far, by thread id.
     std::map<std::string, std::pair<std::string, long long>> ThreadTicks() const
     {
         std::map<std::string, std::pair<std::string, long long>> threads;
@@ -147,7 +147,7 @@ public:
             const std::string tid = entry.path().filename().string();
             std::string name = ReadText(entry.path().string() + "/comm");
             while (!name.empty() && name.back() == '\n') name.pop_back();
-            threads[tid] = {name, CpuTicks(tid)};
+            threads[tid] = {name, CpuNanoseconds(tid)};
         }
         return threads;
     }
@@ -317,17 +317,17 @@ void MeasureIdle(const test::TTempDir& dir, const char* what, bool ticker, int s
     }
     std::this_thread::sleep_for(kIdleSettle);
     const auto threadsBefore = child.ThreadTicks();
-    const long long before = child.CpuTicks();
+    const long long before = child.CpuNanoseconds();
     const size_t bytesBefore = child.StderrBytes();
     const auto start = Clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
-    const long long after = child.CpuTicks();
+    const long long after = child.CpuNanoseconds();
     const auto threadsAfter = child.ThreadTicks();
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
     const size_t bytes = child.StderrBytes() - bytesBefore;
     const bool newsRan = child.NewsAsked();
     child.Stop();
-    const double cpu = double(after - before) / double(sysconf(_SC_CLK_TCK));
+    const double cpu = double(after - before) / 1e9;
     const double percent = 100 * cpu / wall;
     std::printf("  %-34s %.3f s CPU in %.1f s = %.3f %% of one core   (goal: under %g %%) %s   [%zu bytes of debug "
                 "output]\n",
@@ -335,17 +335,19 @@ void MeasureIdle(const test::TTempDir& dir, const char* what, bool ticker, int s
     std::string busy;
     for (const auto& [tid, thread] : threadsAfter) {
         const auto was = threadsBefore.find(tid);
-        const long long ticks = thread.second - (was == threadsBefore.end() ? 0 : was->second.second);
-        if (ticks > 0) busy += " " + thread.first + " " + std::to_string(ticks);
+        const long long ns = thread.second - (was == threadsBefore.end() ? 0 : was->second.second);
+        char ms[32];
+        std::snprintf(ms, sizeof ms, " %.1f ms", double(ns) / 1e6);
+        if (ns > 0) busy += " " + thread.first + ms;
     }
-    if (!busy.empty()) std::printf("    ticks by thread:%s\n", busy.c_str());
+    if (!busy.empty()) std::printf("    CPU by thread:%s\n", busy.c_str());
     if (ticker && !newsRan) std::printf("  (the news module was never asked for a caption: the ticker did not run)\n");
 }
 
 void RunIdleBenchmark(const test::TTempDir& dir, int seconds)
 {
-    std::printf("Idle CPU over %d s after the window showed (utime+stime, clock tick %ld/s):\n", seconds,
-                sysconf(_SC_CLK_TCK));
+    std::printf("Idle CPU over %d s after the window showed (time on a CPU of every thread, from schedstat):\n",
+                seconds);
     MeasureIdle(dir, "news ticker scrolling, two lamps", true, seconds, 1.0);
     MeasureIdle(dir, "ticker hidden, two lamps", false, seconds, 0.1);
 }

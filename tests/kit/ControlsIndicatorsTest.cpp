@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QFontMetrics>
+#include <QTest>
 
 namespace tradeshell::kit {
 namespace {
@@ -98,6 +99,32 @@ TEST_F(MarqueeTest, TimersFollowActiveAndBlinking)
     EXPECT_TRUE(marquee.Active());
     marquee.SetActive(false);
     EXPECT_FALSE(marquee.Active());
+}
+
+// Hidden, the ticker does not tick every ScrollDelay; one timer ends the pass when the ticks would
+// have, and the offset catches up when it shows.
+TEST_F(MarqueeTest, AHiddenTickerEndsItsPassesWithoutTicking)
+{
+    marquee.SetScrollDelay(1);
+    marquee.SetCaption(QStringLiteral("abc"));
+    marquee.SetActive(true);
+    ASSERT_FALSE(marquee.isVisible());
+    EXPECT_TRUE(marquee.Coasting());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return passes >= 2; }, 10000));
+    EXPECT_EQ(marquee.Offset(), 100) << "no tick moved the text while hidden";
+    EXPECT_TRUE(marquee.Coasting()) << "the next pass is covered by the pass timer again";
+
+    marquee.SetScrollDelay(60000);
+    marquee.show();
+    EXPECT_FALSE(marquee.Coasting());
+    EXPECT_TRUE(marquee.Active());
+    marquee.ScrollStep();
+    EXPECT_EQ(marquee.Offset(), 99) << "visible, it ticks again";
+    marquee.hide();
+    EXPECT_TRUE(marquee.Coasting());
+    marquee.SetActive(false);
+    EXPECT_FALSE(marquee.Coasting());
+    EXPECT_EQ(marquee.Offset(), 99);
 }
 
 TEST_F(MarqueeTest, BlinkingFlashesTheTextInTheBlinkColour)

@@ -284,6 +284,7 @@ TEST(Panel, GradientChangeRepaintsTransparentChildren)
     TGxPanel panel;
     panel.resize(100, 30);
     panel.SetVisualStyle(TVisualStyle::vsGradient);
+    panel.SetCaption(QStringLiteral("交易商"));
     auto* image = new QLabel(&panel);
     image->setGeometry(10, 5, 20, 20);
     image->setProperty("Transparent", true);
@@ -299,6 +300,7 @@ TEST(Panel, GradientChangeRepaintsTransparentChildren)
     counter.count = 0;
     panel.SetGradientDirection(TGradientDirection::gdVerticalEnd);
     panel.SetGradientColorStart(panel.GradientColorStart());
+    panel.SetCaption(QStringLiteral("交易商"));
     ProcessEvents();
     EXPECT_EQ(counter.count, 0) << "the same value changes nothing";
 
