@@ -64,7 +64,7 @@ void WriteText(const std::string& path, const std::string& text)
 // A child with its standard error on a pipe that a thread drains, noting when kShown came.
 class TChild {
 public:
-    explicit TChild(const std::string& program)
+    explicit TChild(const std::string& program, std::string argument = {})
     {
         std::vector<std::string> entries;
         for (char** entry = environ; *entry; ++entry) {
@@ -84,7 +84,7 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+        char* argv[] = {const_cast<char*>(program.c_str()), argument.empty() ? nullptr : argument.data(), nullptr};
         m_start = Clock::now();
         if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
@@ -260,13 +260,14 @@ struct TStartFigures {
     int failed = 0;
 };
 
-TStartFigures MeasureStarts(const test::TTempDir& dir, const std::string& name, const std::string& programFile)
+TStartFigures MeasureStarts(const test::TTempDir& dir, const std::string& name, const std::string& programFile,
+                            const std::string& argument = {})
 {
     TStartFigures figures;
     std::vector<double> starts, peaks;
     for (int run = 0; run < kStartRuns; ++run) {
         const std::string folder = CopyInstallation(dir, name + std::to_string(run), false);
-        TChild child(programFile.empty() ? folder + "tradeshell" : programFile);
+        TChild child(programFile.empty() ? folder + "tradeshell" : programFile, argument);
         const double seconds = child.WaitShown();
         if (seconds < 0) {
             ++figures.failed;
@@ -286,7 +287,7 @@ TStartFigures MeasureStarts(const test::TTempDir& dir, const std::string& name, 
 
 void PrintStart(const char* what, const TStartFigures& f)
 {
-    std::printf("  %-22s start %7.1f ms (min %.1f, max %.1f)   peak RSS %6.1f MiB (min %.1f, max %.1f)%s\n", what,
+    std::printf("  %-26s start %7.1f ms (min %.1f, max %.1f)   peak RSS %6.1f MiB (min %.1f, max %.1f)%s\n", what,
                 f.startMs.median, f.startMs.min, f.startMs.max, f.peakMiB.median, f.peakMiB.min, f.peakMiB.max,
                 f.failed ? "   SOME RUNS DID NOT SHOW THE WINDOW" : "");
 }
@@ -295,13 +296,18 @@ void RunStartBenchmark(const test::TTempDir& dir)
 {
     std::printf("Start to first paint, %d runs each (offscreen, median and spread):\n", kStartRuns);
     const TStartFigures bare = MeasureStarts(dir, "bare", TRADESHELL_BARE_WINDOW);
+    const TStartFigures text = MeasureStarts(dir, "text", TRADESHELL_BARE_WINDOW, "text");
     const TStartFigures shell = MeasureStarts(dir, "shell", {});
     PrintStart("bare frameless window", bare);
+    PrintStart("bare window + 1 text line", text);
     PrintStart("tradeshell", shell);
     const double startRatio = bare.startMs.median > 0 ? shell.startMs.median / bare.startMs.median : 0;
     const double memRatio = bare.peakMiB.median > 0 ? shell.peakMiB.median / bare.peakMiB.median : 0;
     std::printf("  ratio to the bare window: start %.2f, peak RSS %.2f   (goal: each at most 1.5) %s\n", startRatio,
                 memRatio, startRatio <= 1.5 && memRatio <= 1.5 ? "met" : "NOT met");
+    if (text.startMs.median > 0 && text.peakMiB.median > 0)
+        std::printf("  ratio to the bare window with one line of text: start %.2f, peak RSS %.2f\n",
+                    shell.startMs.median / text.startMs.median, shell.peakMiB.median / text.peakMiB.median);
 }
 
 // The CPU share of one core the program takes while idle for the given seconds.
