@@ -156,8 +156,10 @@ TEST_F(MainWindowFrameTest, TheMaximiseToggleFlipsTheStateTheButtonsAndTheFrameS
     EXPECT_EQ(frame->FrameSides(), kit::kAllSides);
     EXPECT_FALSE(window.windowState() & Qt::WindowMaximized);
 
-    // A double-click on the title toggles as well.
+    // A double-click on the title toggles as well; one on the icon does nothing.
     QTest::mouseDClick(Child("pl_Title"), Qt::LeftButton, {}, QPoint(200, 10));
+    EXPECT_TRUE(window.property("Maximised").toBool());
+    QTest::mouseDClick(Child("img_AppIcon"), Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_TRUE(window.property("Maximised").toBool());
 }
 
@@ -176,9 +178,19 @@ TEST_F(MainWindowFrameTest, InMinWindowModeTheToggleDoesNothing)
 TEST_F(MainWindowFrameTest, APressOnTheTitleMovesTheWindowThroughTheWindowSystemUnlessMaximised)
 {
     Tfrm_Main& window = SingleMode();
+    auto moves = [&] {
+        return std::count_if(m_trace.begin(), m_trace.end(),
+                             [](const std::string& line) { return line.find("move by the title") != std::string::npos; });
+    };
     QTest::mousePress(Child("pl_Title"), Qt::LeftButton, {}, QPoint(200, 10));
     EXPECT_TRUE(Traced("SYS Main window move by the title: refused by the window system"));
     EXPECT_EQ(window.geometry(), QRect(100, 100, 400, 300));
+    // One move for a press on the caption picture, none for one on the icon.
+    for (const auto& [name, count] : {std::pair{"img_Caption", 1}, std::pair{"img_AppIcon", 0}}) {
+        m_trace.clear();
+        QTest::mousePress(Child(name), Qt::LeftButton, {}, QPoint(5, 5));
+        EXPECT_EQ(moves(), count) << name;
+    }
 
     m_trace.clear();
     window.ToggleMaximised();
