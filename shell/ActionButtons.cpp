@@ -90,6 +90,9 @@ void TTitleActions::BuildActionButtons(Tfrm_Main& window, const QStringList& exc
             if (auto reused = spare.find(action->text()); reused != spare.end()) {
                 button = reused->second;
                 spare.erase(reused);
+                // The caption may now belong to another action than the one the button was made for.
+                QObject::disconnect(button, &QAbstractButton::clicked, nullptr, nullptr);
+                QObject::connect(button, &QAbstractButton::clicked, action, &QAction::trigger);
             } else {
                 button = &MakeRightButton(window, action->text());
                 button->SetTag(tag);
