@@ -156,8 +156,7 @@ TEST_F(MainWindowTest, TheSkinColoursTheStatusBarOutsideEmbeddedMode)
 {
     for (const bool embedded : {false, true}) {
         SCOPED_TRACE(embedded ? "embedded" : "stand-alone");
-        m_window.reset();
-        m_modules.reset();
+        Reset();
         m_dir.WriteBytes("Skins/Skin.xml", R"(<Skins><scheme id="default">
             <color id="main.status.panel" value="$00112233"/>
             <color id="main.status.frame" value="$00445566"/>
