@@ -78,6 +78,9 @@ TEST_F(MainWindowFrameTest, ThePointerOnTheFrameSetsTheCursorAndAPressStartsTheS
     const QRect before = window.geometry();
     Mouse(frame, QEvent::MouseMove, {1, 150}, Qt::NoButton);
     EXPECT_EQ(frame.cursor().shape(), Qt::SizeHorCursor);
+    // The resize cursor is the frame's alone: what lies inside shows the arrow.
+    for (const char* inside : {"pl_Title", "cn_Module", "pc_Module", "pl_StatusBar"})
+        EXPECT_EQ(Child(inside)->cursor().shape(), Qt::ArrowCursor) << inside;
     Mouse(frame, QEvent::MouseMove, {399, 299}, Qt::NoButton);
     EXPECT_EQ(frame.cursor().shape(), Qt::SizeFDiagCursor);
     EXPECT_FALSE(Traced("resize"));
@@ -93,6 +96,17 @@ TEST_F(MainWindowFrameTest, ThePointerOnTheFrameSetsTheCursorAndAPressStartsTheS
     Mouse(frame, QEvent::MouseButtonPress, {1, 150}, Qt::LeftButton);
     Mouse(frame, QEvent::MouseButtonRelease, {1, 150}, Qt::NoButton);
     EXPECT_FALSE(window.property("ResizeArmed").toBool());
+
+    // A press and a move on the status bar, which passes them on to the frame, resize nothing,
+    // even within 10 pixels of the bottom edge.
+    m_trace.clear();
+    QWidget& bar = *Child("pl_StatusBar");
+    const QPoint nearBottom(bar.width() / 2, bar.height() - 2);
+    Mouse(bar, QEvent::MouseButtonPress, nearBottom, Qt::LeftButton);
+    EXPECT_FALSE(window.property("ResizeArmed").toBool());
+    Mouse(bar, QEvent::MouseMove, nearBottom, Qt::LeftButton);
+    EXPECT_FALSE(Traced("resize by"));
+    EXPECT_EQ(frame.cursor().shape(), Qt::SizeFDiagCursor) << "as the frame last set it";
 }
 
 TEST_F(MainWindowFrameTest, AMaximisedWindowShowsTheDefaultCursorAndDoesNotResize)
