@@ -5,6 +5,7 @@
 #include "kit/Theme.h"
 #include "modules/ModuleService.h"
 #include "shell/FrameGroup.h"
+#include "shell/MainTitleBar.h"
 #include "shell/MainWindow.h"
 #include "shell/TitleButtons.h"
 #include "skins/SkinService.h"
@@ -16,7 +17,6 @@
 #include <QActionGroup>
 #include <QDesktopServices>
 #include <QMenu>
-#include <QResizeEvent>
 #include <QUrl>
 
 #include <sstream>
@@ -63,27 +63,8 @@ TTitleActions::TTitleActions() : m_urlMenu(new QMenu) { m_urlMenu->setObjectName
 
 TTitleActions::~TTitleActions() { delete m_urlMenu; }
 
-bool TTitleActions::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_title && event->type() == QEvent::Resize) {
-        auto* resize = static_cast<QResizeEvent*>(event);
-        const int shift = resize->size().width() - resize->oldSize().width();
-        if (resize->oldSize().width() >= 0 && shift != 0) {
-            for (auto& [caption, button] : m_buttons) button->move(button->x() + shift, button->y());
-            if (m_urlButton) m_urlButton->move(m_urlButton->x() + shift, m_urlButton->y());
-            if (QWidget* image = m_title->findChild<QWidget*>("img_Caption"))
-                image->resize(std::max(image->width() + shift, 0), image->height());
-        }
-    }
-    return QObject::eventFilter(watched, event);
-}
-
 void TTitleActions::BuildActionButtons(Tfrm_Main& window, const QStringList& excluded)
 {
-    if (!m_title) {
-        m_title = window.TitlePanel();
-        m_title->installEventFilter(this);
-    }
     std::map<QString, kit::TGxPictureButton*> spare;
     spare.swap(m_buttons);
 
@@ -109,6 +90,9 @@ void TTitleActions::BuildActionButtons(Tfrm_Main& window, const QStringList& exc
             if (auto reused = spare.find(action->text()); reused != spare.end()) {
                 button = reused->second;
                 spare.erase(reused);
+                // The caption may now belong to another action than the one the button was made for.
+                QObject::disconnect(button, &QAbstractButton::clicked, nullptr, nullptr);
+                QObject::connect(button, &QAbstractButton::clicked, action, &QAction::trigger);
             } else {
                 button = &MakeRightButton(window, action->text());
                 button->SetTag(tag);
@@ -119,13 +103,13 @@ void TTitleActions::BuildActionButtons(Tfrm_Main& window, const QStringList& exc
             }
             x -= button->width() + 1;
             button->move(x, button->y());
+            window.TitleBar().AnchorRight(*button);
             m_buttons[action->text()] = button;
         }
     }
 
     x = BuildUrlButton(window, x);
-    if (QWidget* caption = window.TitlePanel()->findChild<QWidget*>("img_Caption"))
-        caption->resize(std::max(x - caption->x() - 20, 0), caption->height());
+    window.TitleBar().AnchorCaption(x - 20);
 
     for (auto& [caption, button] : spare) delete button;
 }
@@ -141,6 +125,7 @@ int TTitleActions::BuildUrlButton(Tfrm_Main& window, int x)
     m_urlButton->setObjectName("bt_URL");
     x -= m_urlButton->width();
     m_urlButton->move(x - 1, m_urlButton->y());
+    window.TitleBar().AnchorRight(*m_urlButton);
     QObject::connect(m_urlButton, &QAbstractButton::clicked, m_urlMenu, [button = m_urlButton, menu = m_urlMenu] {
         menu->popup(button->mapToGlobal(QPoint(0, button->height())));
     });

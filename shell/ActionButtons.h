@@ -1,11 +1,10 @@
 // The right-hand side of the title bar: a button for each action of the framework's action list
 // without a help keyword, ordered by tag, and the link button "银行通道" with its menu pop_URL from
 // UrlList.ini. The action buttons are rebuilt after every page switch; buttons whose captions
-// survive are kept. They keep their distance to the title's right edge, and img_Caption, between
-// the module buttons and these, widens with the title. GUI thread.
+// survive are kept. The title bar keeps them at their distance to its right edge, and img_Caption,
+// between the module buttons and these, widens with the title. GUI thread.
 #pragma once
 
-#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -27,10 +26,12 @@ class TGxPictureButton;
 inline constexpr const char* kUrlButtonCaption = "银行通道";
 inline constexpr const char* kReLoginActionName = "ReLogin";
 
-class TTitleActions final : public QObject {
+class TTitleActions final {
 public:
     TTitleActions();
-    ~TTitleActions() override;
+    ~TTitleActions();
+    TTitleActions(const TTitleActions&) = delete;
+    TTitleActions& operator=(const TTitleActions&) = delete;
 
     void BuildActionButtons(Tfrm_Main& window, const QStringList& excluded);
     // The left of what the buttons take, from x leftwards.
@@ -40,12 +41,7 @@ public:
 
     QMenu* UrlMenu() const { return m_urlMenu; }
 
-protected:
-    // pl_Title's resizes: the right-anchored buttons move along.
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    QWidget* m_title = nullptr;
     std::map<QString, kit::TGxPictureButton*> m_buttons; // caption -> button
     kit::TGxPictureButton* m_urlButton = nullptr;
     QMenu* m_urlMenu; // pop_URL, owned here

@@ -53,6 +53,13 @@ TFrameResizer::TFrameResizer(QWidget& frame, std::function<bool()> blocked, std:
 {
     frame.setMouseTracking(true);
     frame.installEventFilter(this);
+    for (QWidget* child : frame.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) KeepArrow(*child);
+}
+
+// A child without a cursor of its own would show the frame's resize cursor.
+void TFrameResizer::KeepArrow(QWidget& child)
+{
+    if (!child.testAttribute(Qt::WA_SetCursor)) child.setCursor(Qt::ArrowCursor);
 }
 
 void TFrameResizer::CheckPointer() { PointerAt(m_frame.mapFromGlobal(QCursor::pos())); }
@@ -82,10 +89,17 @@ void TFrameResizer::PointerAt(QPoint point)
 bool TFrameResizer::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != &m_frame) return false;
+    // A mouse event a child passes on is over the child, not over the frame.
+    auto onFrame = [this](QEvent* e) { return !m_frame.childAt(static_cast<QMouseEvent*>(e)->position().toPoint()); };
     switch (event->type()) {
-    case QEvent::MouseMove: PointerAt(static_cast<QMouseEvent*>(event)->position().toPoint()); break;
+    case QEvent::MouseMove:
+        if (onFrame(event)) PointerAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+        break;
     case QEvent::MouseButtonPress:
-        if (!m_blocked()) m_armed = true;
+        if (!m_blocked() && onFrame(event)) m_armed = true;
+        break;
+    case QEvent::ChildPolished:
+        if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child())) KeepArrow(*child);
         break;
     case QEvent::MouseButtonRelease: m_armed = false; break;
     case QEvent::FocusIn: CheckPointer(); break;

@@ -1,8 +1,9 @@
 // Resizing the borderless main window by its frame: cn_Main is the only part of the window that no
-// child covers (its two-pixel frame), so its mouse events mean the pointer is on the frame. The
-// pointer's zone sets the cursor; a press arms the resize and the next move in a zone hands it to
-// the window system, which runs the sizing itself. A window system that refuses leaves the window
-// as it is. GUI thread.
+// child covers (its two-pixel frame). Only its own mouse events count, not those its children pass
+// on, and its cursor is for the frame alone: its children show the arrow unless they choose their
+// own. The pointer's zone sets the cursor; a press arms the resize and the next move in a zone
+// hands it to the window system, which runs the sizing itself. A window system that refuses leaves
+// the window as it is. GUI thread.
 #pragma once
 
 #include <QObject>
@@ -42,6 +43,7 @@ protected:
 
 private:
     void PointerAt(QPoint point);
+    static void KeepArrow(QWidget& child);
 
     QWidget& m_frame;
     std::function<bool()> m_blocked;

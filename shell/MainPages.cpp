@@ -396,8 +396,10 @@ void TMainPages::DoCustomMenuBtnClick(Tfrm_Main& window, TModuleButton& button)
 
 void TMainPages::ResizeActivePage(Tfrm_Main& window)
 {
-    TFrameGroup* group = GroupAt(window.ModulePages()->currentIndex());
-    if (!group || !group->Created) return;
+    // A sheet tagged 99 (the hundredth page) is not told, as it shows no page texts either.
+    int sheetTag = -1;
+    TFrameGroup* group = ActiveGroup(window, &sheetTag);
+    if (!group || !group->Created || sheetTag == 99) return;
     IModuleFrame* frame = group->Frames.front();
     Swallow(window.Modules(), [&] { frame->Resize(); });
 }

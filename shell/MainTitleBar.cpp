@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QVariant>
 #include <QWidget>
 #include <QWindow>
 
@@ -22,6 +23,8 @@ namespace {
 constexpr int kTitleHeight = 27;
 constexpr int kButtonSize = 18;
 constexpr int kSysMenuWidth = 45;
+// A right-anchored child's distance to the title's right edge.
+constexpr char kRightMarginProperty[] = "ts_rightMargin";
 
 enum class TGlyph { Close, Restore, Maximise, Minimise, Skin };
 
@@ -124,6 +127,7 @@ TMainTitleBar::TMainTitleBar(QWidget& parent) : QObject(&parent)
     SetBuiltInPictures(*bt_Skin, TGlyph::Skin);
 
     pl_Title->installEventFilter(this);
+    img_AppIcon->installEventFilter(this);
     WatchForDrag(*pl_Title, true);
     WatchForDrag(*img_Caption, true);
 }
@@ -154,16 +158,39 @@ void TMainTitleBar::LoadWindowButtons(ISkinService& skins, const QString& resour
 void TMainTitleBar::PlaceWindowButtons()
 {
     const int title = pl_Title->height();
+    m_placedWidth = pl_Title->width();
     auto top = [title](const QWidget& button) { return (title - button.height()) / 2; };
-    bt_Close->move(pl_Title->width() - bt_Close->width(), top(*bt_Close));
+    bt_Close->move(m_placedWidth - bt_Close->width(), top(*bt_Close));
     bt_Max->move(bt_Close->x() - 1 - bt_Max->width(), top(*bt_Max));
     bt_Max2->move(bt_Max->pos());
     bt_Min->move(m_minWindowMode ? bt_Max->x() : bt_Max->x() - 1 - bt_Min->width(), top(*bt_Min));
     bt_Skin->move(bt_Min->x() - 1 - bt_Skin->width(), top(*bt_Min));
     bt_SysMenu->move(bt_Skin->isVisibleTo(pl_Title) ? bt_Skin->x() - 1 - bt_SysMenu->width() : bt_Skin->x() - 20,
                      top(*bt_SysMenu));
-    // The caption picture spans the title between equal margins, so the caption centres on the window.
-    const QSize caption(std::max(0, pl_Title->width() - 2 * img_Caption->x()), title - 1);
+    for (QWidget* child : pl_Title->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        const QVariant margin = child->property(kRightMarginProperty);
+        if (margin.isValid()) child->move(m_placedWidth - margin.toInt(), child->y());
+    }
+    SizeCaption();
+}
+
+void TMainTitleBar::AnchorRight(QWidget& widget)
+{
+    widget.setProperty(kRightMarginProperty, m_placedWidth - widget.x());
+}
+
+void TMainTitleBar::AnchorCaption(int right)
+{
+    m_captionRightMargin = m_placedWidth - right;
+    SizeCaption();
+}
+
+void TMainTitleBar::SizeCaption()
+{
+    const int left = img_Caption->x();
+    // Unanchored, the caption picture spans the title between equal margins, so the caption centres on the window.
+    const int right = m_captionRightMargin ? m_placedWidth - *m_captionRightMargin : m_placedWidth - left;
+    const QSize caption(std::max(0, right - left), pl_Title->height() - 1);
     if (caption == img_Caption->size()) return;
     img_Caption->resize(caption);
     if (onCaptionResized) onCaptionResized();
@@ -180,9 +207,16 @@ bool TMainTitleBar::eventFilter(QObject* watched, QEvent* event)
     if (watched == pl_Title && event->type() == QEvent::Resize) PlaceWindowButtons();
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget) return false;
-    if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        if (mayDrag && mayDrag()) StartTitleDrag(*widget);
-    } else if (event->type() == QEvent::MouseButtonDblClick && widget->property("ts_doubleClickToggles").toBool()) {
+    const bool press = event->type() == QEvent::MouseButtonPress, doubleClick = event->type() == QEvent::MouseButtonDblClick;
+    // The icon does nothing with the mouse, and nothing reaches the title through it.
+    if (widget == img_AppIcon) return press || doubleClick;
+    if (press && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        // A move started here is the only one: the press goes no further to the title.
+        if (mayDrag && mayDrag()) {
+            StartTitleDrag(*widget);
+            return true;
+        }
+    } else if (doubleClick && widget->property("ts_doubleClickToggles").toBool()) {
         if (onDoubleClick) onDoubleClick();
         return true;
     }

@@ -1,14 +1,16 @@
 // The main window's title bar, pl_Title: the application icon, the caption picture and the window
 // buttons (close, restore, maximise, minimise, skin, the system menu button "更多" and the unused
 // help button). It places the buttons from the right edge whenever the title changes size, loads
-// their three-frame pictures from the resource folder, and turns a press on the title into a move
-// by the window system and a double-click into the maximise toggle. GUI thread.
+// their three-frame pictures from the resource folder, keeps the buttons that others put at its
+// right end at their distance to the right edge, and turns a press on the title into a move by the
+// window system and a double-click into the maximise toggle. The icon answers neither. GUI thread.
 #pragma once
 
 #include <QObject>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QWidget;
@@ -45,7 +47,15 @@ public:
     // the built-in pictures stay. Then the buttons are placed.
     void LoadWindowButtons(ISkinService& skins, const QString& resourceDir);
     // Buttons from the title's right edge, tops centred; minWindowMode puts bt_Min in bt_Max's place.
+    // The widgets anchored to the right edge follow it, and img_Caption is sized.
     void PlaceWindowButtons();
+    // Keeps widget, a child of pl_Title where it stands now, at its distance to the title's right
+    // edge as the window buttons were last placed, whenever the title changes its width.
+    void AnchorRight(QWidget& widget);
+    // img_Caption reaches to right (pl_Title's coordinates, as the window buttons were last placed)
+    // and from now on keeps its distance to the right edge. Until then it spans the title between
+    // equal margins.
+    void AnchorCaption(int right);
     void SetMinWindowMode(bool minWindowMode) { m_minWindowMode = minWindowMode; }
 
     // A press on the title (where drag() decides whether it moves the window) and a double-click
@@ -60,7 +70,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void SizeCaption();
+
     bool m_minWindowMode = false;
+    int m_placedWidth = 0; // the title's width when the window buttons were last placed
+    std::optional<int> m_captionRightMargin;
 };
 
 // Moves the window of widget by the window system; a refusal leaves it where it is. The debug sink

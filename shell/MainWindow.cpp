@@ -257,9 +257,13 @@ void Tfrm_Main::InitialiseLayout()
         m_title->img_AppIcon->move(m_title->img_AppIcon->x(), (title.height() - 24) / 2);
         ApplyTitleSkin();
     }
-    const uint32_t background = skins.GetColor("main.status.panel", kStatusBarDesignBackground);
-    const uint32_t frame = skins.GetColor("main.status.frame", kStatusBarDesignFrame);
-    const uint32_t text = skins.GetColor("main.status.text", kStatusBarDesignText);
+    // The skin colours the status bar outside embedded mode; the host's keeps its design colours.
+    uint32_t background = kStatusBarDesignBackground, frame = kStatusBarDesignFrame, text = kStatusBarDesignText;
+    if (!IsEmbedded()) {
+        background = skins.GetColor("main.status.panel", background);
+        frame = skins.GetColor("main.status.frame", frame);
+        text = skins.GetColor("main.status.text", text);
+    }
     m_pl_StatusBar->SetColor(background);
     m_pl_StatusBar->SetBorderColor(frame);
     kit::SetFontColor(*m_pl_StatusBar, kit::ResolveColor(text));

@@ -119,6 +119,7 @@ public:
     QStackedWidget* ModulePages() const { return m_pc_Module; }
     kit::TGxPanel* StatusBarPanel() const { return m_pl_StatusBar; }
     kit::TGxPanel* TitlePanel() const;
+    TMainTitleBar& TitleBar() const { return *m_title; }
     kit::TGxPictureButton* SysMenuButton() const;
     kit::TGxPictureButton* SkinButton() const;
     // The way out the start-up handed in; empty in a window made without one.

@@ -102,6 +102,22 @@ TEST_F(PagesTest, APageSwitchPublishesTheChoiceAndTellsBothFrames)
     EXPECT_EQ(m_mainPages->FindTitleButton(*m_window, "Gamma"), nullptr);
 }
 
+TEST_F(PagesTest, TheHundredthPageWhoseSheetIsTaggedNinetyNineIsNotToldToResize)
+{
+    std::string frames;
+    for (int i = 0; i < 100; ++i) frames += "frame module=M" + std::to_string(i) + " name=P" + std::to_string(i) + " id=T;";
+    Open(kAllowAll + frames);
+    m_window->show();
+    QCoreApplication::processEvents();
+    for (const int page : {98, 99}) {
+        Button(page)->click();
+        ClearJournal();
+        m_window->resize(m_window->width() - 10, m_window->height());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Journal(), page == 98 ? "Resize(M98);" : "") << page;
+    }
+}
+
 TEST_F(PagesTest, APageThatMayNotOpenLeavesThePreviousOne)
 {
     const struct {

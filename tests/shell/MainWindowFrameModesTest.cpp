@@ -152,6 +152,23 @@ TEST_F(MainWindowTest, EmbeddedModeHasTheNarrowTitleWithCaptionAndVersion)
     EXPECT_FALSE(Child("img_Caption")->isVisibleTo(&window));
 }
 
+TEST_F(MainWindowTest, TheSkinColoursTheStatusBarOutsideEmbeddedMode)
+{
+    for (const bool embedded : {false, true}) {
+        SCOPED_TRACE(embedded ? "embedded" : "stand-alone");
+        Reset();
+        m_dir.WriteBytes("Skins/Skin.xml", R"(<Skins><scheme id="default">
+            <color id="main.status.panel" value="$00112233"/>
+            <color id="main.status.frame" value="$00445566"/>
+        </scheme></Skins>)");
+        Services().DataStore().SetString("ParentHandle", embedded ? "4711" : "0");
+        Window();
+        auto* bar = Child<kit::TGxPanel>("pl_StatusBar");
+        EXPECT_EQ(bar->Color(), embedded ? 0x272523u : 0x112233u);
+        EXPECT_EQ(bar->BorderColor(), embedded ? 0x797979u : 0x445566u);
+    }
+}
+
 TEST_F(MainWindowTest, AParentHandleThatIsNoNumberIsNoHost)
 {
     Services().DataStore().SetString("ParentHandle", "12ab");

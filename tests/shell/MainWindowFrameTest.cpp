@@ -78,6 +78,9 @@ TEST_F(MainWindowFrameTest, ThePointerOnTheFrameSetsTheCursorAndAPressStartsTheS
     const QRect before = window.geometry();
     Mouse(frame, QEvent::MouseMove, {1, 150}, Qt::NoButton);
     EXPECT_EQ(frame.cursor().shape(), Qt::SizeHorCursor);
+    // The resize cursor is the frame's alone: what lies inside shows the arrow.
+    for (const char* inside : {"pl_Title", "cn_Module", "pc_Module", "pl_StatusBar"})
+        EXPECT_EQ(Child(inside)->cursor().shape(), Qt::ArrowCursor) << inside;
     Mouse(frame, QEvent::MouseMove, {399, 299}, Qt::NoButton);
     EXPECT_EQ(frame.cursor().shape(), Qt::SizeFDiagCursor);
     EXPECT_FALSE(Traced("resize"));
@@ -93,6 +96,17 @@ TEST_F(MainWindowFrameTest, ThePointerOnTheFrameSetsTheCursorAndAPressStartsTheS
     Mouse(frame, QEvent::MouseButtonPress, {1, 150}, Qt::LeftButton);
     Mouse(frame, QEvent::MouseButtonRelease, {1, 150}, Qt::NoButton);
     EXPECT_FALSE(window.property("ResizeArmed").toBool());
+
+    // A press and a move on the status bar, which passes them on to the frame, resize nothing,
+    // even within 10 pixels of the bottom edge.
+    m_trace.clear();
+    QWidget& bar = *Child("pl_StatusBar");
+    const QPoint nearBottom(bar.width() / 2, bar.height() - 2);
+    Mouse(bar, QEvent::MouseButtonPress, nearBottom, Qt::LeftButton);
+    EXPECT_FALSE(window.property("ResizeArmed").toBool());
+    Mouse(bar, QEvent::MouseMove, nearBottom, Qt::LeftButton);
+    EXPECT_FALSE(Traced("resize by"));
+    EXPECT_EQ(frame.cursor().shape(), Qt::SizeFDiagCursor) << "as the frame last set it";
 }
 
 TEST_F(MainWindowFrameTest, AMaximisedWindowShowsTheDefaultCursorAndDoesNotResize)
@@ -156,8 +170,10 @@ TEST_F(MainWindowFrameTest, TheMaximiseToggleFlipsTheStateTheButtonsAndTheFrameS
     EXPECT_EQ(frame->FrameSides(), kit::kAllSides);
     EXPECT_FALSE(window.windowState() & Qt::WindowMaximized);
 
-    // A double-click on the title toggles as well.
+    // A double-click on the title toggles as well; one on the icon does nothing.
     QTest::mouseDClick(Child("pl_Title"), Qt::LeftButton, {}, QPoint(200, 10));
+    EXPECT_TRUE(window.property("Maximised").toBool());
+    QTest::mouseDClick(Child("img_AppIcon"), Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_TRUE(window.property("Maximised").toBool());
 }
 
@@ -176,9 +192,19 @@ TEST_F(MainWindowFrameTest, InMinWindowModeTheToggleDoesNothing)
 TEST_F(MainWindowFrameTest, APressOnTheTitleMovesTheWindowThroughTheWindowSystemUnlessMaximised)
 {
     Tfrm_Main& window = SingleMode();
+    auto moves = [&] {
+        return std::count_if(m_trace.begin(), m_trace.end(),
+                             [](const std::string& line) { return line.find("move by the title") != std::string::npos; });
+    };
     QTest::mousePress(Child("pl_Title"), Qt::LeftButton, {}, QPoint(200, 10));
     EXPECT_TRUE(Traced("SYS Main window move by the title: refused by the window system"));
     EXPECT_EQ(window.geometry(), QRect(100, 100, 400, 300));
+    // One move for a press on the caption picture, none for one on the icon.
+    for (const auto& [name, count] : {std::pair{"img_Caption", 1}, std::pair{"img_AppIcon", 0}}) {
+        m_trace.clear();
+        QTest::mousePress(Child(name), Qt::LeftButton, {}, QPoint(5, 5));
+        EXPECT_EQ(moves(), count) << name;
+    }
 
     m_trace.clear();
     window.ToggleMaximised();

@@ -1,22 +1,11 @@
-// The main window under test: a real module service, skin service, main-window service and data
-// store over a temporary program folder, the Qt mailbox, message boxes that record what they are
-// asked and answer Confirm as told, a capturing debug sink, and parts that record every call the
-// window makes on them. Qt 6.4's offscreen platform has one screen whose work area is 800 x 800:
-// the frame modes are measured against it.
+// The main window under test: the services of ShellWindowTest, a capturing debug sink, and parts
+// that record every call the window makes on them. Qt 6.4's offscreen platform has one screen whose
+// work area is 800 x 800: the frame modes are measured against it.
 #pragma once
 
 #include "ShellTestSupport.h"
-#include "support/RecordingBoxes.h"
 
-#include "messages/MessageBoxes.h"
-#include "messages/MessageService.h"
-#include "messages/qt/QtMailbox.h"
-#include "modules/ModuleService.h"
-#include "modules/gui/MainWindowService.h"
-#include "shell/MainWindow.h"
-#include "skins/SkinService.h"
 #include "startup/DebugSink.h"
-#include "support/TempDir.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -77,40 +66,16 @@ private:
     std::vector<std::string>& m_events;
 };
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public ShellWindowTest {
 protected:
     MainWindowTest()
     {
-        SetMailbox(&m_mailbox);
-        m_boxes.confirmAnswer = 2; // OK unless a test says otherwise
-        SetMessageBoxes(&m_boxes);
         m_previousSink = SetDebugSink([this](std::string_view line) { m_trace.emplace_back(line); });
     }
     ~MainWindowTest() override
     {
-        m_window.reset();
-        m_mainWindowService.reset();
-        m_modules.reset();
+        m_window.reset(); // it holds the recording parts
         SetDebugSink(m_previousSink);
-        SetMessageBoxes(nullptr);
-        SetMailbox(nullptr);
-    }
-
-    // Config.ini and Custom.ini [System] lines (UTF-8, written as GBK).
-    void Config(const std::string& lines) { m_dir.WriteGbk("Config.ini", "[System]\r\n" + lines); }
-    void Custom(const std::string& lines) { m_dir.WriteGbk("Custom.ini", "[System]\r\n" + lines); }
-
-    // The services over the folder as it is now; the window is not made yet.
-    TModuleService& Services()
-    {
-        if (m_modules) return *m_modules;
-        m_modules = std::make_unique<TModuleService>(m_dir.Dir(), std::vector<std::string>{});
-        m_skins = std::make_unique<TSkinService>(m_dir.PathOf("Skins/"), m_dir.PathOf("Users/"));
-        m_mainWindowService = std::make_unique<TMainWindowService>(m_messageService);
-        m_modules->SetSkinService(m_skins.get());
-        m_modules->SetMessageService(&m_messageService);
-        m_modules->SetMainWindowService(m_mainWindowService.get());
-        return *m_modules;
     }
 
     Tfrm_Main& Window()
@@ -146,19 +111,10 @@ protected:
         return false;
     }
 
-    TTempDir m_dir;
-    TQtMailbox m_mailbox;
-    std::vector<std::string> m_events;
     std::vector<std::string> m_trace;
-    TRecordingBoxes m_boxes{m_events};
     TRecordingStatusBar m_statusBar{m_events};
     TRecordingPages m_pages{m_events};
-    TMessageService m_messageService{&m_mailbox};
     TDebugSinkFunction m_previousSink;
-    std::unique_ptr<TModuleService> m_modules;
-    std::unique_ptr<TSkinService> m_skins;
-    std::unique_ptr<TMainWindowService> m_mainWindowService;
-    std::unique_ptr<Tfrm_Main> m_window;
 };
 
 } // namespace tradeshell::test

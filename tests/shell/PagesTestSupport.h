@@ -1,7 +1,6 @@
 // The main window with its real pages part over the page module fixture (tests/shell/fixtures):
-// the module service, skins and main-window service over a temporary program folder, the fixture
-// loaded with a description of its objects, message boxes that record and answer, and a status
-// bar that records. Buttons and menus are found by their object names.
+// the services of ShellWindowTest, the fixture loaded with a description of its objects, and a
+// status bar that records. Buttons and menus are found by their object names.
 #pragma once
 
 #include "MainWindowTestSupport.h"
@@ -30,47 +29,9 @@ private:
     std::vector<std::string>& m_events;
 };
 
-class PagesTest : public ::testing::Test {
+class PagesTest : public ShellWindowTest {
 protected:
-    PagesTest()
-    {
-        SetMailbox(&m_mailbox);
-        m_boxes.confirmAnswer = 2; // OK unless a test says otherwise
-        SetMessageBoxes(&m_boxes);
-    }
-    ~PagesTest() override
-    {
-        m_window.reset();
-        m_mainWindowService.reset();
-        m_modules.reset();
-        SetMessageBoxes(nullptr);
-        SetMailbox(nullptr);
-    }
-
-    void Config(const std::string& lines) { m_dir.WriteGbk("Config.ini", "[System]\r\n" + lines); }
-    void Custom(const std::string& lines) { m_dir.WriteGbk("Custom.ini", "[System]\r\n" + lines); }
-
-    // Back to a folder without services or window.
-    void Reset()
-    {
-        m_window.reset();
-        m_mainWindowService.reset();
-        m_modules.reset();
-        m_events.clear();
-    }
-
-    // The services, with the fixture not loaded yet (for actions and store values).
-    TModuleService& Services()
-    {
-        if (m_modules) return *m_modules;
-        m_modules = std::make_unique<TModuleService>(m_dir.Dir(), parameters);
-        m_skins = std::make_unique<TSkinService>(m_dir.PathOf("Skins/"), m_dir.PathOf("Users/"));
-        m_mainWindowService = std::make_unique<TMainWindowService>(m_messageService);
-        m_modules->SetSkinService(m_skins.get());
-        m_modules->SetMessageService(&m_messageService);
-        m_modules->SetMainWindowService(m_mainWindowService.get());
-        return *m_modules;
-    }
+    ~PagesTest() override { m_window.reset(); } // it holds the pages part and the status bar
 
     // Loads the fixture with its objects and builds the window, which opens its first page.
     Tfrm_Main& Open(const std::string& description)
@@ -124,18 +85,8 @@ protected:
         return form ? form->objectName().toStdString() : "";
     }
 
-    std::vector<std::string> parameters;
-    TTempDir m_dir;
-    TQtMailbox m_mailbox;
-    std::vector<std::string> m_events;
-    TRecordingBoxes m_boxes{m_events};
     TPageStatusBar m_statusBar{m_events};
-    TMessageService m_messageService{&m_mailbox};
     std::unique_ptr<TMainPages> m_mainPages; // one per window
-    std::unique_ptr<TModuleService> m_modules;
-    std::unique_ptr<TSkinService> m_skins;
-    std::unique_ptr<TMainWindowService> m_mainWindowService;
-    std::unique_ptr<Tfrm_Main> m_window;
 };
 
 } // namespace tradeshell::test

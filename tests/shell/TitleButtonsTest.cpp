@@ -139,13 +139,30 @@ TEST_F(PagesTest, ActionButtonsAreKeptByCaptionAcrossPageSwitches)
     EXPECT_EQ(TitleButton("Keep"), keep.data());
     EXPECT_TRUE(drop.isNull()) << "the button of a gone action is freed";
 
-    // They keep their distance to the right edge when the window changes its width.
+    // A new action with a kept caption takes the kept button over.
+    QActionGroup& list = *Services().GetMainWindowService()->GetActionList();
+    delete list.actions()[0];
+    CreateSystemAction(list, TSystemActionParams{"Keep", "KeepAgain", "", 1, [this] { m_events.push_back("new Keep"); }});
+    Button(0)->click();
+    ASSERT_EQ(TitleButton("Keep"), keep.data());
+    m_events.clear();
+    keep->click();
+    EXPECT_EQ(m_events, std::vector<std::string>{"new Keep"});
+
+    // Built before the window first showed, they stand next to 更多 once it shows and whenever
+    // its width changes; the caption picture ends 20 pixels before them and the gap of the tags
+    // from 0 down.
+    auto nextToSysMenu = [&] {
+        QWidget& caption = *Child<QWidget>("img_Caption");
+        EXPECT_EQ(keep->x() + keep->width() + 1, m_window->SysMenuButton()->x() - 20);
+        EXPECT_EQ(caption.x() + caption.width(), keep->x() - 6 - 20);
+    };
     m_window->show();
     QCoreApplication::processEvents();
-    const int distance = m_window->SysMenuButton()->x() - keep->x();
+    nextToSysMenu();
     m_window->resize(m_window->width() - 150, m_window->height());
     QCoreApplication::processEvents();
-    EXPECT_EQ(m_window->SysMenuButton()->x() - keep->x(), distance);
+    nextToSysMenu();
 }
 
 TEST_F(PagesTest, RestrictedAndSingleMarketModesShowOnlyReLogin)
