@@ -70,7 +70,7 @@ TEST(SendCopyData, TwoProcessesThatSendToEachOtherAtOnceDoNotDeadlock)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child verdict " << WEXITSTATUS(status);
 }
 
-TEST(SendCopyData, AHandlerMaySendToItsOwnEndpoint)
+TEST(SendCopyData, AHandlerMaySendToItsOwnEndpointWhileItsPeerWaitsWithTheNextMessage)
 {
     TTempDir folder;
     std::vector<std::string> texts;
@@ -84,11 +84,19 @@ TEST(SendCopyData, AHandlerMaySendToItsOwnEndpoint)
     std::string error;
     ASSERT_TRUE(a.Open(folder.Dir(), kDisplay, kA, error)) << error;
 
-    const TCopyDataResult outer = SendCopyData(kA, "outer", a);
-    EXPECT_EQ(outer.status, TCopyDataStatus::Answered) << outer.error;
+    // The peer sends its second message at once, before the first is answered.
+    std::vector<std::optional<int64_t>> answers;
+    std::thread peer([&] {
+        TRawPeer raw(a.Path());
+        raw.Send(EncodeCommandMessage("outer", kA) + EncodeCommandMessage("after", kA));
+        answers = {raw.ReadAnswer(), raw.ReadAnswer()};
+    });
+    ServeUntil({&a}, [&] { return texts.size() == 3; });
+    peer.join();
     ASSERT_TRUE(inner);
     EXPECT_EQ(inner->status, TCopyDataStatus::Answered) << inner->error;
-    EXPECT_EQ(texts, (std::vector<std::string> {"outer", "inner"}));
+    EXPECT_EQ(texts, (std::vector<std::string> {"outer", "inner", "after"}));
+    EXPECT_EQ(answers, (std::vector<std::optional<int64_t>> {0, 0}));
 }
 
 // A peer at B's name that takes the connection and then answers with one byte per `pace`, or
