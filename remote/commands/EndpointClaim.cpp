@@ -4,7 +4,6 @@
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace tradeshell {
@@ -22,13 +21,11 @@ std::string Named(const std::string& path, const std::string& what) { return "�
 
 TFd ClaimEndpointName(const std::string& path, TFileIdentity& identity, std::string& error)
 {
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    if (path.size() > MaxLocalSocketPath()) {
+    sockaddr_un address;
+    if (!MakeLocalAddress(path, address)) {
         error = Named(path, "的路径太长");
         return {};
     }
-    std::memcpy(address.sun_path, path.data(), path.size());
 
     // Twice at most: once more after a dead socket was removed.
     for (int attempt = 0; attempt < 2; ++attempt) {

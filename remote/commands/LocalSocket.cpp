@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace tradeshell {
@@ -29,14 +28,21 @@ void TFd::Reset(int fd)
 
 size_t MaxLocalSocketPath() { return sizeof(sockaddr_un::sun_path) - 1; }
 
+bool MakeLocalAddress(const std::string& path, sockaddr_un& address)
+{
+    if (path.size() > MaxLocalSocketPath()) return false;
+    address = {};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.data(), path.size());
+    return true;
+}
+
 TFd NewLocalSocket() { return TFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)); }
 
 int ConnectLocal(int fd, const std::string& path)
 {
-    if (path.size() > MaxLocalSocketPath()) return ENAMETOOLONG;
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.data(), path.size());
+    sockaddr_un address;
+    if (!MakeLocalAddress(path, address)) return ENAMETOOLONG;
     while (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
         if (errno != EINTR) return errno;
     return 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <sys/un.h>
 
 #include <optional>
 #include <string>
@@ -31,6 +32,9 @@ private:
 
 // The longest socket path the kernel takes (sockaddr_un's sun_path without its NUL).
 size_t MaxLocalSocketPath();
+
+// The address of a socket path; false when the path is too long for it.
+bool MakeLocalAddress(const std::string& path, sockaddr_un& address);
 
 // A non-blocking, close-on-exec stream socket; invalid (errno set) when none can be made.
 TFd NewLocalSocket();

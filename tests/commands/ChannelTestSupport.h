@@ -5,6 +5,7 @@
 
 #include "remote/commands/CommandEndpoint.h"
 #include "remote/commands/CommandFrame.h"
+#include "remote/commands/LocalSocket.h"
 #include "support/TempDir.h"
 
 #include <poll.h>
@@ -31,6 +32,26 @@
 namespace tradeshell::test {
 
 inline constexpr const char* kDisplay = ":7";
+
+inline sockaddr_un LocalAddress(const std::string& path)
+{
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    return address;
+}
+
+// A blocking socket bound at path, listening when backlog > 0. Closing one that does not listen
+// leaves a dead name behind, as a process that died does.
+inline TFd BindLocal(const std::string& path, int backlog = 0)
+{
+    TFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const sockaddr_un address = LocalAddress(path);
+    if (::bind(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        (backlog > 0 && ::listen(fd.Get(), backlog) != 0))
+        throw std::runtime_error("cannot bind " + path);
+    return fd;
+}
 
 struct TReceivedCommand {
     intptr_t sender;
@@ -137,9 +158,7 @@ class TRawPeer {
 public:
     explicit TRawPeer(const std::string& path) : m_fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0))
     {
-        sockaddr_un address {};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        const sockaddr_un address = LocalAddress(path);
         if (::connect(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
             throw std::runtime_error("cannot connect to " + path);
         timeval timeout {2, 0};

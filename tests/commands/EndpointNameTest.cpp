@@ -2,7 +2,6 @@
 
 #include "remote/commands/EndpointList.h"
 #include "remote/commands/EndpointName.h"
-#include "remote/commands/LocalSocket.h"
 
 #include <sys/stat.h>
 
@@ -13,17 +12,7 @@ namespace {
 
 constexpr intptr_t kHandle = 4242;
 
-// A socket bound at path whose process "died": nobody listens on it any more.
-void LeaveDeadSocket(const std::string& path)
-{
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
-        throw std::runtime_error("cannot bind " + path);
-    ::close(fd);
-}
+void LeaveDeadSocket(const std::string& path) { BindLocal(path); }
 
 TEST(EndpointName, NamesCarryTheDisplayMadeSafeAndTheHandle)
 {
@@ -96,15 +85,7 @@ TEST(EndpointOpening, ANameThatIsNoDeadSocketOfThisUserIsLeftAloneAndReported)
          },
          "属于其他用户"},
         {"a live endpoint",
-         [](const std::string& path, const TTempDir&) {
-             const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-             sockaddr_un address {};
-             address.sun_family = AF_UNIX;
-             std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-             ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-             ::listen(fd, 4);
-             return fd;
-         },
+         [](const std::string& path, const TTempDir&) { return BindLocal(path, 4).Release(); },
          "正由进程"},
     };
     for (const TCase& c : cases) {

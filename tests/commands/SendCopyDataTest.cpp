@@ -103,13 +103,8 @@ TEST(SendCopyData, AHandlerMaySendToItsOwnEndpointWhileItsPeerWaitsWithTheNextMe
 // (pace 0) never.
 class TSlowPeer {
 public:
-    TSlowPeer(const std::string& path, std::chrono::milliseconds pace) : m_listen(::socket(AF_UNIX, SOCK_STREAM, 0))
+    TSlowPeer(const std::string& path, std::chrono::milliseconds pace) : m_listen(BindLocal(path, 4))
     {
-        sockaddr_un address {};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-        ::bind(m_listen.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
-        ::listen(m_listen.Get(), 4);
         m_thread = std::thread([this, pace] {
             TFd connection(::accept(m_listen.Get(), nullptr, nullptr));
             auto next = std::chrono::steady_clock::now() + pace;
@@ -169,14 +164,7 @@ TEST(SendCopyData, FailuresSayWhatWentWrongAndTargetZeroSendsNothing)
     EXPECT_EQ(none.status, TCopyDataStatus::NoEndpoint);
     EXPECT_NE(none.error.find("没有命令通道[" + pathOfB + "]"), std::string::npos) << none.error;
 
-    {
-        // A name whose process died.
-        TFd dead(::socket(AF_UNIX, SOCK_STREAM, 0));
-        sockaddr_un address {};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, pathOfB.c_str(), sizeof address.sun_path - 1);
-        ASSERT_EQ(::bind(dead.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    }
+    BindLocal(pathOfB); // a name whose process died
     TCopyDataResult refused = SendCopyData(kB, "x", a);
     EXPECT_EQ(refused.status, TCopyDataStatus::Refused);
     EXPECT_NE(refused.error.find("拒绝连接"), std::string::npos) << refused.error;

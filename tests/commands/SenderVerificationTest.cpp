@@ -17,9 +17,7 @@ constexpr intptr_t kTargetHandle = 32;
 int64_t SendRaw(const std::string& path, intptr_t senderHandle)
 {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    const sockaddr_un address = LocalAddress(path);
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return -1;
     const std::string message = EncodeCommandMessage("<Trader/>", senderHandle);
     if (::send(fd, message.data(), message.size(), MSG_NOSIGNAL) != ssize_t(message.size())) return -1;
