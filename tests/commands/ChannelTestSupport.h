@@ -15,7 +15,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -66,7 +65,6 @@ public:
     {
         std::lock_guard lock(m_mutex);
         m_commands.push_back({sender, std::string(text)});
-        m_changed.notify_all();
     }
     void AddDiagnostic(const std::string& line)
     {
@@ -92,7 +90,6 @@ public:
 
 private:
     mutable std::mutex m_mutex;
-    std::condition_variable m_changed;
     std::vector<TReceivedCommand> m_commands;
     std::vector<std::string> m_diagnostics;
 };
