@@ -91,6 +91,21 @@ TEST_F(CommandFraming, APeerThatTricklesBytesIsClosedAtTheTimeOutNotWhenItFinish
     EXPECT_TRUE(target.record.Commands().empty());
 }
 
+TEST(CommandHandler, AHandlerThatThrowsIsReportedAndItsMessageStillAnswered)
+{
+    TTempDir folder;
+    TServedEndpoint target(folder.Dir(), kTarget, {}, [](TCommandEndpoint&, intptr_t, std::string_view text) {
+        if (text == "bad") throw std::runtime_error("no such action");
+    });
+    TRawPeer peer(target.Path());
+    for (const char* text : {"bad", "good"}) {
+        peer.Send(EncodeCommandMessage(text, kTarget)); // its own handle: a sender of this process
+        EXPECT_EQ(peer.ReadAnswer(), 0) << text;
+    }
+    EXPECT_EQ(target.record.Commands().size(), 2u);
+    EXPECT_EQ(target.record.DiagnosticsWith("处理命令时出错:no such action"), 1u);
+}
+
 TEST(CommandFrame, TheMessageLayoutIsLittleEndianWithTheNulCounted)
 {
     const std::string bytes = EncodeCommandMessage("ab", intptr_t(0x0102030405060708));

@@ -17,9 +17,9 @@ TEST(SendCopyData, TwoEndpointsThatSendToEachOtherAtOnceDoNotDeadlock)
 {
     // A (this thread) sends to B (its own thread); B's handler sends back to A before it returns.
     TTempDir folder;
-    std::optional<TCopyDataResult> back;
+    std::atomic<int> back {-1}; // the status of B's send, set on B's thread
     TServedEndpoint b(folder.Dir(), kB, {}, [&](TCommandEndpoint& self, intptr_t sender, std::string_view) {
-        back = SendCopyData(sender, "pong", self);
+        back = int(SendCopyData(sender, "pong", self).status);
     });
     TChannelRecord record;
     TCommandEndpoint a([&](intptr_t sender, std::string_view text) { record.AddCommand(sender, text); });
@@ -31,8 +31,7 @@ TEST(SendCopyData, TwoEndpointsThatSendToEachOtherAtOnceDoNotDeadlock)
     EXPECT_EQ(result.answer, 0);
     EXPECT_EQ(b.record.Commands(), (std::vector<TReceivedCommand> {{kA, "ping"}}));
     EXPECT_EQ(record.Commands(), (std::vector<TReceivedCommand> {{kB, "pong"}}));
-    ASSERT_TRUE(back);
-    EXPECT_EQ(back->status, TCopyDataStatus::Answered) << back->error;
+    EXPECT_EQ(back, int(TCopyDataStatus::Answered));
 }
 
 TEST(SendCopyData, TwoProcessesThatSendToEachOtherAtOnceDoNotDeadlock)
