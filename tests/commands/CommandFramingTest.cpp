@@ -63,7 +63,8 @@ TEST_F(CommandFraming, EachMessageIsHandedOverAndAnsweredOrTheConnectionIsClosed
         }
         const std::vector<TReceivedCommand> commands = target.record.Commands();
         ASSERT_EQ(commands.size(), handled + c.texts.size());
-        for (size_t i = 0; i < c.texts.size(); ++i) EXPECT_EQ(commands[handled + i], (TReceivedCommand {kSender, c.texts[i]}));
+        for (size_t i = 0; i < c.texts.size(); ++i)
+            EXPECT_EQ(commands[handled + i], (TReceivedCommand {kSender, c.texts[i]}));
         handled = commands.size();
     }
 }

@@ -23,7 +23,8 @@ TEST(EndpointName, NamesCarryTheDisplayMadeSafeAndTheHandle)
     ASSERT_TRUE(parsed);
     EXPECT_EQ(parsed->display, "_1.0");
     EXPECT_EQ(parsed->handle, 77);
-    for (const char* other : {"cmd-_0-", "cmd-_0-0", "cmd-_0--5", "cmd-_0-5x", "cmd-_0-05", "cmd-a:b-5", "lock-_0-5", "cmd-5"})
+    for (const char* other :
+         {"cmd-_0-", "cmd-_0-0", "cmd-_0--5", "cmd-_0-5x", "cmd-_0-05", "cmd-a:b-5", "lock-_0-5", "cmd-5"})
         EXPECT_FALSE(ParseEndpointFileName(other)) << other;
 }
 
