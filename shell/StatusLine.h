@@ -29,6 +29,9 @@ class TStatusLine final : public QObject {
     Q_OBJECT
 
 public:
+    // The panels' design widths (the status bar's layout gives them).
+    static constexpr int kTraderIconWidth = 24, kTraderWidth = 321, kErrMsgWidth = 420, kTradeDateWidth = 194;
+
     // Builds the controls into statusBar; tm_UpdateTradeDate runs from here on.
     TStatusLine(Tfrm_Main& window, QWidget& statusBar, const TActivePageSource& activePage);
 
