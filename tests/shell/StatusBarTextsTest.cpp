@@ -92,6 +92,11 @@ TEST_F(StatusBarTextsTest, TradeDatePanelShowsTheClockAndTheActivePagesStatusTex
         Find<TStatusLine>("StatusLine")->tm_UpdateTradeDateTimer();
         EXPECT_EQ(Caption("sp_TradeDate").toStdString(), c.shown) << c.status << " active " << c.pageActive;
     }
+    // A frame whose interface query fails shows no text either.
+    m_fixture.Set("statusThrows", "0");
+    m_fixture.Set("queryThrows", "1");
+    Find<TStatusLine>("StatusLine")->tm_UpdateTradeDateTimer();
+    EXPECT_EQ(Caption("sp_TradeDate").toStdString(), "10:20:30");
 }
 
 TEST_F(StatusBarTextsTest, StatusLineShowsTimedTextsInTheirColoursAndIgnoresBlankOnes)
