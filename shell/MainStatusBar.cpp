@@ -190,7 +190,7 @@ void TMainStatusBar::ToggleTray(Tfrm_Main& window, intptr_t hotKeyId)
 void TMainStatusBar::PageSwitched(Tfrm_Main& window)
 {
     ClearStatusText(window);
-    ShowProgress(window, 0, 0);
+    m_statusLine->EmptyProgress();
     RestartNews(window);
 }
 

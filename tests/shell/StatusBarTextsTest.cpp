@@ -165,6 +165,11 @@ TEST_F(StatusBarTextsTest, ProgressGaugeFollowsMaximumAndPosition)
             EXPECT_EQ(gauge.maximum(), c.maximum);
         }
     }
+    // A page switch empties the gauge; whether it shows stays with the module.
+    m_statusPart.PageSwitched(Bar());
+    EXPECT_FALSE(bar.isHidden());
+    EXPECT_EQ(gauge.value(), 0);
+    EXPECT_EQ(gauge.maximum(), 20);
 }
 
 } // namespace
