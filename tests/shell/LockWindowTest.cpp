@@ -151,6 +151,8 @@ TEST_F(LockWindowTest, ButtonsWithoutAPictureFromTheFileShowLoginBtn)
         {"<Button ID=\"Lock\" Image=\" \"/>", Qt::green, Qt::green, false, false},
         {"<Button ID=\"Lock\" Image=\"Other.png\"/>", Qt::yellow, Qt::green, true, false},
         {"<Button ID=\"Exit\"/>", Qt::green, Qt::green, false, true},
+        // A second element without a picture keeps the first one's.
+        {"<Button ID=\"Lock\" Image=\"Other.png\"/><Button ID=\"Lock\" Image=\"\"/>", Qt::yellow, Qt::green, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.xml);
