@@ -122,6 +122,19 @@ TEST_F(StatusBarLayoutTest, PanelsGiveWayInOrderAndNeverOverlap)
     EXPECT_EQ(Panel("pnlMessage").width(), 30);
 }
 
+// The order-mode switch is hidden from the first page on: its room goes to the panels cut before.
+TEST_F(StatusBarLayoutTest, AHiddenPanelTakesNoRoom)
+{
+    Loaded(kTwoLamps);
+    ShownAt(600);
+    const int trader = Panel("sp_TraderID").width();
+    Panel("pl_AppMode").hide();
+    ASSERT_TRUE(RunUntil([&] { return Panel("sp_TraderID").width() != trader; }));
+    EXPECT_EQ(Panel("sp_TraderID").width(), trader + 62 + 1);
+    ExpectNoOverlap();
+    EXPECT_EQ(Panel("sp_TradeDate").geometry().right() + 1 + 1, Panel("pnlMessage").x());
+}
+
 TEST_F(StatusBarLayoutTest, EveryLampShowsWhole) { ExpectLampsWhole(98); }
 
 TEST_F(StatusBarLayoutTest, EveryLampShowsWholeInSingleMode)
