@@ -129,7 +129,7 @@ TEST_F(StatusBarLayoutTest, AHiddenPanelTakesNoRoom)
     ShownAt(600);
     const int trader = Panel("sp_TraderID").width();
     Panel("pl_AppMode").hide();
-    ASSERT_TRUE(RunUntil([&] { return Panel("sp_TraderID").width() != trader; }));
+    QCoreApplication::processEvents(); // the bar's layout request
     EXPECT_EQ(Panel("sp_TraderID").width(), trader + 62 + 1);
     ExpectNoOverlap();
     EXPECT_EQ(Panel("sp_TradeDate").geometry().right() + 1 + 1, Panel("pnlMessage").x());
