@@ -105,9 +105,14 @@ void TApplicationEvents::SendKeyNotice(const QKeyEvent& key)
 void TApplicationEvents::NotifyActivity()
 {
     if (!m_activePage) return;
-    IModuleActivity* activity = QueryAs<IModuleActivity>(m_activePage().firstFrame);
-    if (!activity) return;
-    ModuleCall([&] { activity->MessageDispatched(); }, [](TModuleFailure&&) {});
+    IInterface* frame = m_activePage().firstFrame;
+    if (!frame) return;
+    // A failure, of the query as of the call, must not leave the application's event filter.
+    ModuleCall(
+        [&] {
+            if (IModuleActivity* activity = QueryAs<IModuleActivity>(frame)) activity->MessageDispatched();
+        },
+        [](TModuleFailure&&) {});
 }
 
 void TApplicationEvents::TimerLockTimer()

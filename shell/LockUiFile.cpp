@@ -64,6 +64,22 @@ TLockUiButton ReadButton(const pugi::xml_node& node)
     return button;
 }
 
+// Several elements for one control apply one after the other: each sets what it reads, but a font
+// or a picture it does not name stays from the ones before.
+TLockUiEdit Over(const TLockUiEdit& earlier, TLockUiEdit later)
+{
+    if (later.captionFont.empty()) later.captionFont = earlier.captionFont;
+    if (later.font.empty()) later.font = earlier.font;
+    return later;
+}
+
+TLockUiButton Over(const TLockUiButton& earlier, TLockUiButton later)
+{
+    if (later.captionFont.empty()) later.captionFont = earlier.captionFont;
+    if (earlier.present && TrimControls(later.image).empty()) later.image = earlier.image;
+    return later;
+}
+
 } // namespace
 
 bool ReadLockUi(const std::string& path, TLockUi& ui, std::string* error)
@@ -85,11 +101,11 @@ bool ReadLockUi(const std::string& path, TLockUi& ui, std::string* error)
         const std::string name = LowerAscii(node.name());
         const std::string id = LowerAscii(node.attribute("ID").value());
         if (name == "edit" && id == "password")
-            read.password = ReadEdit(node);
+            read.password = Over(read.password, ReadEdit(node));
         else if (name == "button" && id == "lock")
-            read.lock = ReadButton(node);
+            read.lock = Over(read.lock, ReadButton(node));
         else if (name == "button" && id == "exit")
-            read.exit = ReadButton(node);
+            read.exit = Over(read.exit, ReadButton(node));
     }
     ui = std::move(read);
     return true;

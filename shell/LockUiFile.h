@@ -1,6 +1,7 @@
 // LockUI.xml: an installation's own layout of the lock window's password edit and its two buttons.
 // Read into plain values here; the window applies them. An element that is present sets every
-// attribute it reads, so bounds left out become 0.
+// attribute it reads, so bounds left out become 0; a later element for the same control applies over
+// an earlier one, keeping the fonts and the picture it does not name.
 #pragma once
 
 #include <string>

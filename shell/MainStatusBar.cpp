@@ -12,10 +12,12 @@
 #include "shell/MessageIndicator.h"
 #include "shell/NewsTicker.h"
 #include "shell/ServerLamps.h"
+#include "shell/StatusBarLayout.h"
 #include "shell/StatusLine.h"
 #include "shell/TrayIcon.h"
 
 #include <QBoxLayout>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QProgressBar>
 
@@ -28,6 +30,8 @@ constexpr uint32_t kDesignFrame = 0x797979;
 constexpr uint32_t kDesignText = 0x808080;
 constexpr uint32_t kTradeDateText = 0x0000FF;
 constexpr int kFontPixels = 13;
+constexpr int kAppModeWidth = 62;
+constexpr int kClockMargin = 4;
 
 void Colour(kit::TGxCustomPanel& panel, uint32_t background, uint32_t frame, uint32_t text)
 {
@@ -53,29 +57,36 @@ void TMainStatusBar::Build(Tfrm_Main& window)
     m_sb_Status->setObjectName("sb_Status");
     m_sb_Status->SetBevelOuter(kit::TPanelBevel::bvNone);
     fill->addWidget(m_sb_Status);
-    auto* row = new QHBoxLayout(m_sb_Status);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(1);
-
     m_statusLine = new TStatusLine(window, *m_sb_Status, m_activePage);
     m_news = new TNewsTicker(window, *m_sb_Status, m_activePage);
     m_pl_AppMode = new kit::TGxPanel(m_sb_Status);
     m_pl_AppMode->setObjectName("pl_AppMode");
     m_pl_AppMode->SetBevelOuter(kit::TPanelBevel::bvNone);
-    m_pl_AppMode->setFixedWidth(62);
     m_pl_AppMode->setCursor(Qt::PointingHandCursor);
     m_pl_AppMode->SetCaption("单独下单");
     m_messageIndicator = new TMessageIndicator(window, *m_sb_Status);
     m_lamps = new TServerLamps(window, *m_sb_Status);
 
-    row->addWidget(m_statusLine->img_TraderID, 0, Qt::AlignVCenter);
-    row->addWidget(m_statusLine->sp_TraderID);
-    row->addWidget(m_statusLine->pl_ErrMsg);
-    row->addWidget(m_news->pnlNews, 1);
-    row->addWidget(m_pl_AppMode);
-    row->addWidget(m_statusLine->sp_TradeDate);
-    row->addWidget(m_messageIndicator->pnlMessage);
-    row->addWidget(m_lamps->pl_ServerState);
+    using TSide = TStatusBarLayout::TSide;
+    m_row = new TStatusBarLayout(m_sb_Status);
+    m_row->setContentsMargins(0, 0, 0, 0);
+    m_row->setSpacing(1);
+    m_row->AddPanel(m_statusLine->sp_TraderID, TSide::Left, TStatusLine::kTraderWidth, 0, m_statusLine->img_TraderID,
+                    TStatusLine::kTraderIconWidth);
+    m_row->AddPanel(m_statusLine->pl_ErrMsg, TSide::Left, TStatusLine::kErrMsgWidth);
+    m_row->AddPanel(m_news->pnlNews, TSide::Fill, 0);
+    m_row->AddPanel(m_pl_AppMode, TSide::Right, kAppModeWidth, kAppModeWidth);
+    m_row->AddPanel(m_statusLine->sp_TradeDate, TSide::Right, TStatusLine::kTradeDateWidth);
+    m_row->AddPanel(m_messageIndicator->pnlMessage, TSide::Right, TMessageIndicator::kPanelWidth,
+                    TMessageIndicator::kPanelWidth);
+    m_row->AddPanel(m_lamps->pl_ServerState, TSide::Right, m_lamps->DesignWidth(), m_lamps->DesignWidth());
+    // When the row is short of room the ticker goes first, then the texts are cut: the status line,
+    // the trader, the page text beside the clock. The panels of fixed content are never cut, only
+    // dropped whole as the last resort; the lamps, which tell whether the links are up, stay longest.
+    m_row->SetShrinkOrder({m_statusLine->pl_ErrMsg, m_statusLine->sp_TraderID, m_statusLine->sp_TradeDate});
+    m_row->SetDropOrder({m_messageIndicator->pnlMessage, m_pl_AppMode, m_statusLine->sp_TradeDate,
+                         m_lamps->pl_ServerState});
+    KeepClockWhole();
 
     m_applicationEvents = new TApplicationEvents(window, m_activePage, m_lockRunner);
     m_tray = new TTrayIcon(window);
@@ -93,6 +104,13 @@ void TMainStatusBar::ApplyFonts(Tfrm_Main& window)
              m_statusLine->sp_TradeDate, m_messageIndicator->pnlMessage, m_lamps->pl_ServerState,
              m_statusLine->lb_ErrMsg, m_news->ms_News})
         control->setFont(font);
+    KeepClockWhole();
+}
+
+void TMainStatusBar::KeepClockWhole()
+{
+    const QFontMetrics metrics(m_statusLine->sp_TradeDate->font());
+    m_row->SetFloorWidth(m_statusLine->sp_TradeDate, metrics.horizontalAdvance("00:00:00") + 2 * kClockMargin);
 }
 
 void TMainStatusBar::ShowTraderId(Tfrm_Main& window)
@@ -129,6 +147,8 @@ void TMainStatusBar::BuildServerStates(Tfrm_Main& window)
 {
     Build(window);
     m_lamps->BuildServerIndicators(window.Modules().NetworkService());
+    m_row->SetDesignWidth(m_lamps->pl_ServerState, m_lamps->DesignWidth());
+    m_row->SetFloorWidth(m_lamps->pl_ServerState, m_lamps->DesignWidth());
 }
 
 void TMainStatusBar::RunTradeDateTimer(Tfrm_Main& window)
@@ -170,7 +190,7 @@ void TMainStatusBar::ToggleTray(Tfrm_Main& window, intptr_t hotKeyId)
 void TMainStatusBar::PageSwitched(Tfrm_Main& window)
 {
     ClearStatusText(window);
-    ShowProgress(window, 0, 0);
+    m_statusLine->EmptyProgress();
     RestartNews(window);
 }
 

@@ -29,6 +29,7 @@ class TGxPanel;
 } // namespace kit
 
 class TModuleLockScreen;
+class TStatusBarLayout;
 
 class TMainStatusBar final : public IMainStatusBar {
 public:
@@ -73,11 +74,14 @@ public:
 private:
     // Builds the controls once per window.
     void Build(Tfrm_Main& window);
+    // The clock beside the page text is never cut.
+    void KeepClockWhole();
 
     TActivePageSource m_activePage;
     TLockRunner m_lockRunner;
     QPointer<kit::TGxPanel> m_sb_Status;
     QPointer<kit::TGxPanel> m_pl_AppMode;
+    QPointer<TStatusBarLayout> m_row;
     QPointer<TStatusLine> m_statusLine;
     QPointer<TNewsTicker> m_news;
     QPointer<TServerLamps> m_lamps;

@@ -75,7 +75,6 @@ TMessageIndicator::TMessageIndicator(Tfrm_Main& window, QWidget& statusBar) : QO
     pnlMessage = new kit::TGxPanel(&statusBar);
     pnlMessage->setObjectName("pnlMessage");
     pnlMessage->SetBevelOuter(kit::TPanelBevel::bvNone);
-    pnlMessage->setFixedWidth(30);
     pnlMessage->setToolTip("双击查看消息");
     auto* row = new QHBoxLayout(pnlMessage);
     row->setContentsMargins(0, 0, 0, 0);

@@ -26,6 +26,8 @@ class TMessageIndicator final : public QObject {
     Q_OBJECT
 
 public:
+    static constexpr int kPanelWidth = 30; // pnlMessage's design width
+
     TMessageIndicator(Tfrm_Main& window, QWidget& statusBar);
 
     kit::TGxPanel* pnlMessage = nullptr;

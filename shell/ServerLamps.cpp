@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 
+#include <algorithm>
+
 namespace tradeshell {
 
 namespace {
@@ -29,7 +31,7 @@ TServerLamps::TServerLamps(Tfrm_Main& window, QWidget& statusBar) : QObject(&win
     pl_ServerState->setObjectName("pl_ServerState");
     pl_ServerState->SetBevelOuter(kit::TPanelBevel::bvNone);
     const TSystemConfig* config = window.Modules().Config();
-    pl_ServerState->setFixedWidth(config && config->SingleModeFlag ? 50 : 98);
+    m_designWidth = config && config->SingleModeFlag ? 50 : 98;
 
     m_tm_UpdateTCPTray.setObjectName("tm_UpdateTCPTray");
     m_tm_UpdateTCPTray.setParent(this);
@@ -58,6 +60,8 @@ void TServerLamps::BuildServerIndicators(TNetworkService* network)
         m_lamps.push_back({entry, label, lamp});
         x += label->width() + lamp->width() + 6;
     }
+    // x is 4 pixels past the last lamp: the same margin as before the first label.
+    m_designWidth = std::max(m_designWidth, x);
     pl_ServerState->installEventFilter(this);
     CentreLamps();
     m_lampsReady = true;

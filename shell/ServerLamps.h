@@ -37,6 +37,8 @@ public:
 
     kit::TGxPanel* pl_ServerState = nullptr;
 
+    // pl_ServerState's design width: 98 (50 in single mode), more when its lamps need it to show whole.
+    int DesignWidth() const { return m_designWidth; }
     bool LampsReady() const { return m_lampsReady; }
     int LampCount() const { return int(m_lamps.size()); }
 
@@ -65,6 +67,7 @@ private:
 
     Tfrm_Main& m_window;
     std::vector<TLamp> m_lamps;
+    int m_designWidth = 0;
     bool m_lampsReady = false;
     QTimer m_tm_UpdateTCPTray;
 };

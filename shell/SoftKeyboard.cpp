@@ -130,6 +130,8 @@ Tfrm_KeyBoard::Tfrm_KeyBoard(QLineEdit* target, QWidget* owner, ISkinService* sk
         return SkinColorOf(skin, id, defaultColor);
     };
     const uint32_t titleColor = SkinColor("softinput.title.bk", g_titleColor);
+    // The title colour of the process: the close box is painted in it, on the title strip.
+    g_titleColor = titleColor;
     pl_KeyBoard->setObjectName(QStringLiteral("pl_KeyBoard"));
     pl_KeyBoard->setGeometry(0, 0, kWidth, kHeight);
     pl_KeyBoard->SetTag(999);

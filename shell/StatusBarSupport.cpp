@@ -15,11 +15,15 @@ std::string ActiveFrameText(const TActivePageSource& source, TFrameText which)
     if (!source) return {};
     const TActivePage page = source();
     if (page.hidesTexts) return {};
-    IModuleFrame* frame = QueryAs<IModuleFrame>(page.firstFrame);
-    if (!frame) return {};
+    if (!page.firstFrame) return {};
     TStringSink sink;
+    // The interface query is the module's code as well: a failing one is swallowed like the call.
     const bool passed = ModuleCall(
-        [&] { which == TFrameText::Status ? frame->GetStatusText(&sink) : frame->GetNewsText(&sink); },
+        [&] {
+            IModuleFrame* frame = QueryAs<IModuleFrame>(page.firstFrame);
+            if (!frame) return;
+            which == TFrameText::Status ? frame->GetStatusText(&sink) : frame->GetNewsText(&sink);
+        },
         [](TModuleFailure&& failure) {
             if (DebugSinkEnabled()) DebugOutput("SYS Status bar: the page's text failed: " + failure.Text());
         });

@@ -55,16 +55,16 @@ TStatusLine::TStatusLine(Tfrm_Main& window, QWidget& statusBar, const TActivePag
 {
     setObjectName("StatusLine");
 
-    sp_TraderID = FlatPanel(statusBar, "sp_TraderID", 321);
+    sp_TraderID = FlatPanel(statusBar, "sp_TraderID", 0);
     sp_TraderID->SetAlignment(Qt::AlignLeft);
     // The icon sits at the panel's left, outside it, so that the caption is drawn from the panel's edge.
     img_TraderID = new QLabel(&statusBar);
     img_TraderID->setObjectName("img_TraderID");
-    img_TraderID->setFixedSize(24, 24);
+    img_TraderID->setFixedHeight(kTraderIconWidth);
     img_TraderID->setPixmap(statusBar.style()->standardIcon(QStyle::SP_DirHomeIcon).pixmap(16, 16));
     img_TraderID->setAlignment(Qt::AlignCenter);
 
-    pl_ErrMsg = FlatPanel(statusBar, "pl_ErrMsg", 420);
+    pl_ErrMsg = FlatPanel(statusBar, "pl_ErrMsg", 0);
     auto* errRow = new QHBoxLayout(pl_ErrMsg);
     errRow->setContentsMargins(0, 0, 0, 0);
     errRow->setSpacing(0);
@@ -88,7 +88,7 @@ TStatusLine::TStatusLine(Tfrm_Main& window, QWidget& statusBar, const TActivePag
     errRow->addWidget(pnlBar);
     pnlBar->hide();
 
-    sp_TradeDate = FlatPanel(statusBar, "sp_TradeDate", 194);
+    sp_TradeDate = FlatPanel(statusBar, "sp_TradeDate", 0);
     sp_TradeDate->SetCaption("未知");
 
     m_tm_UpdateTradeDate.setObjectName("tm_UpdateTradeDate");

@@ -8,13 +8,13 @@
 #include "shell/StatusBarSupport.h"
 
 #include <QObject>
+#include <QProgressBar>
 #include <QTimer>
 
 #include <cstdint>
 #include <string_view>
 
 class QLabel;
-class QProgressBar;
 
 namespace tradeshell {
 
@@ -29,6 +29,9 @@ class TStatusLine final : public QObject {
     Q_OBJECT
 
 public:
+    // The panels' design widths (the status bar's layout gives them).
+    static constexpr int kTraderIconWidth = 24, kTraderWidth = 321, kErrMsgWidth = 420, kTradeDateWidth = 194;
+
     // Builds the controls into statusBar; tm_UpdateTradeDate runs from here on.
     TStatusLine(Tfrm_Main& window, QWidget& statusBar, const TActivePageSource& activePage);
 
@@ -48,6 +51,8 @@ public:
     void ClearStatusText();
     // 0x700.
     void ShowProgress(intptr_t maximum, intptr_t position);
+    // A page switch: the gauge goes back to 0 and stays shown or hidden as it is.
+    void EmptyProgress() { pb_Progress->setValue(pb_Progress->minimum()); }
     // The status bar's text colour (0x00BBGGRR), the default of information texts.
     void SetTextColor(uint32_t color) { m_textColor = color; }
 

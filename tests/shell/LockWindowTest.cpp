@@ -136,6 +136,14 @@ TEST_F(LockWindowTest, AppliesLockUiXml)
     EXPECT_EQ(window->bt_Exit->font().pixelSize(), 19);
 }
 
+TEST_F(LockWindowTest, ALaterElementAppliesOverAnEarlierOneAndKeepsItsFont)
+{
+    WriteLockUi("<Edit ID=\"Password\" Font=\"宋体,12,B\" Width=\"90\"/><Edit ID=\"Password\" Width=\"50\"/>");
+    auto window = Make();
+    EXPECT_EQ(window->ed_PassWord->width(), 50);
+    EXPECT_TRUE(window->ed_PassWord->font().bold());
+}
+
 // A button element with a blank Image, and no element at all, leave Login_Btn.png; an Image names
 // the file of the resource folder; an Image missing from the element means Login_Btn.png too.
 TEST_F(LockWindowTest, ButtonsWithoutAPictureFromTheFileShowLoginBtn)
@@ -151,6 +159,8 @@ TEST_F(LockWindowTest, ButtonsWithoutAPictureFromTheFileShowLoginBtn)
         {"<Button ID=\"Lock\" Image=\" \"/>", Qt::green, Qt::green, false, false},
         {"<Button ID=\"Lock\" Image=\"Other.png\"/>", Qt::yellow, Qt::green, true, false},
         {"<Button ID=\"Exit\"/>", Qt::green, Qt::green, false, true},
+        // A second element without a picture keeps the first one's.
+        {"<Button ID=\"Lock\" Image=\"Other.png\"/><Button ID=\"Lock\" Image=\"\"/>", Qt::yellow, Qt::green, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.xml);

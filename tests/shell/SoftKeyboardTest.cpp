@@ -293,6 +293,9 @@ TEST_F(SoftKeyboardTest, TakesItsColoursFromTheSkin)
     EXPECT_EQ(panel->Color(), 0x445566u);
     EXPECT_EQ(panel->BorderColor(), 0x112233u);
     EXPECT_EQ(keyboard->findChild<kit::TGxPanel*>("pl_MovePanel")->Color(), 0x112233u);
+    const QImage closeBox = keyboard->findChild<QWidget*>("pb_Close")->grab().toImage();
+    EXPECT_EQ(closeBox.pixelColor(8, 1), QtColor(0x112233)) << "the close box in the title's colour";
+    EXPECT_EQ(closeBox.pixelColor(7, 7), QtColor(0xFFFFFF)) << "its white cross";
     auto* key = keyboard->findChild<TRbMoreImage*>("key_1_0");
     const QImage glyph = key->Glyph();
     ASSERT_EQ(glyph.size(), QSize(28, 22));

@@ -257,6 +257,9 @@ TEST_F(StatusBarIdleLockTest, ActivePageHearsOfEachTakenMessageOnce)
     Timer("tm_UpdateTradeDate").start();
     QTest::qWait(600); // timers are taken messages too; the failures are swallowed
     EXPECT_GT(m_fixture.Count("MessageDispatched"), before + 1);
+    m_fixture.Set("queryThrows", "1");
+    QTest::qWait(600); // so is a failing interface query
+    m_fixture.Set("queryThrows", "0");
 
     m_pageActive = false;
     const int inactive = m_fixture.Count("MessageDispatched");

@@ -92,6 +92,11 @@ TEST_F(StatusBarTextsTest, TradeDatePanelShowsTheClockAndTheActivePagesStatusTex
         Find<TStatusLine>("StatusLine")->tm_UpdateTradeDateTimer();
         EXPECT_EQ(Caption("sp_TradeDate").toStdString(), c.shown) << c.status << " active " << c.pageActive;
     }
+    // A frame whose interface query fails shows no text either.
+    m_fixture.Set("statusThrows", "0");
+    m_fixture.Set("queryThrows", "1");
+    Find<TStatusLine>("StatusLine")->tm_UpdateTradeDateTimer();
+    EXPECT_EQ(Caption("sp_TradeDate").toStdString(), "10:20:30");
 }
 
 TEST_F(StatusBarTextsTest, StatusLineShowsTimedTextsInTheirColoursAndIgnoresBlankOnes)
@@ -160,6 +165,11 @@ TEST_F(StatusBarTextsTest, ProgressGaugeFollowsMaximumAndPosition)
             EXPECT_EQ(gauge.maximum(), c.maximum);
         }
     }
+    // A page switch empties the gauge; whether it shows stays with the module.
+    m_statusPart.PageSwitched(Bar());
+    EXPECT_FALSE(bar.isHidden());
+    EXPECT_EQ(gauge.value(), 0);
+    EXPECT_EQ(gauge.maximum(), 20);
 }
 
 } // namespace
