@@ -17,19 +17,22 @@ namespace tradeshell {
 
 namespace {
 
-// The first module of the list that offers IModuleNews, under the module lock.
+void TraceFailure(const char* what, const TModuleFailure& failure)
+{
+    if (DebugSinkEnabled()) DebugOutput(std::string("SYS News ticker: ") + what + " failed: " + failure.Text());
+}
+
+// The first module of the list that offers IModuleNews, under the module lock. A module whose
+// interface query fails is passed over, as if it offered none.
 IModuleNews* FindNewsModule(TModuleService& modules)
 {
     TModuleList& list = modules.LockModules();
     IModuleNews* news = nullptr;
-    for (int i = 0; i < list.Count() && !news; ++i) news = QueryAs<IModuleNews>(list.Get(i));
+    for (int i = 0; i < list.Count() && !news; ++i)
+        ModuleCall([&] { news = QueryAs<IModuleNews>(list.Get(i)); },
+                   [](TModuleFailure&& failure) { TraceFailure("QueryInterface", failure); });
     modules.UnlockModules();
     return news;
-}
-
-void TraceFailure(const char* what, const TModuleFailure& failure)
-{
-    if (DebugSinkEnabled()) DebugOutput(std::string("SYS News ticker: ") + what + " failed: " + failure.Text());
 }
 
 } // namespace

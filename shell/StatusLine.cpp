@@ -13,7 +13,8 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
-#include <QStyle>
+#include <QPainter>
+#include <QPixmap>
 
 #include <algorithm>
 #include <climits>
@@ -32,6 +33,22 @@ kit::TGxPanel* FlatPanel(QWidget& parent, const char* name, int width)
     panel->SetBevelOuter(kit::TPanelBevel::bvNone);
     if (width > 0) panel->setFixedWidth(width);
     return panel;
+}
+
+// The trader's head and shoulders, drawn: the style's standard icons come from an icon theme or a set
+// of files at every size, which the start would pay for one 16-pixel picture.
+QPixmap TraderIcon(qreal scale)
+{
+    QPixmap picture(QSize(16, 16) * scale);
+    picture.setDevicePixelRatio(scale);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0x3C, 0x6E, 0xB4));
+    painter.drawEllipse(QRectF(5, 1.5, 6, 6));
+    painter.drawPie(QRectF(2, 8.5, 12, 13), 0, 180 * 16);
+    return picture;
 }
 
 std::string Translate(TModuleService& modules, const std::string& term)
@@ -61,7 +78,7 @@ TStatusLine::TStatusLine(Tfrm_Main& window, QWidget& statusBar, const TActivePag
     img_TraderID = new QLabel(&statusBar);
     img_TraderID->setObjectName("img_TraderID");
     img_TraderID->setFixedHeight(kTraderIconWidth);
-    img_TraderID->setPixmap(statusBar.style()->standardIcon(QStyle::SP_DirHomeIcon).pixmap(16, 16));
+    img_TraderID->setPixmap(TraderIcon(statusBar.devicePixelRatioF()));
     img_TraderID->setAlignment(Qt::AlignCenter);
 
     pl_ErrMsg = FlatPanel(statusBar, "pl_ErrMsg", 0);

@@ -102,6 +102,17 @@ TEST_F(StatusBarNewsTest, WithoutANewsModuleTheTimerShowsNothing)
     EXPECT_EQ(m_fixture.Count("FillNews"), 0);
 }
 
+TEST_F(StatusBarNewsTest, AModuleWhoseNewsQueryFailsCountsAsNoNewsModule)
+{
+    Loaded();
+    m_fixture.Set("queryThrows", "news");
+    m_fixture.Set("items", "甲");
+    News().tm_NewsTimer();
+    EXPECT_FALSE(Property("NewsTicker", "HasNewsModule").toBool());
+    News().ms_NewsClick();
+    EXPECT_EQ(m_fixture.Count("FillNews"), 0);
+}
+
 TEST_F(StatusBarNewsTest, RestrictedModeAndSingleModeStartNoTicker)
 {
     Loaded().Config()->LoginState = 2;
