@@ -90,7 +90,7 @@ void TMainStatusBar::Build(Tfrm_Main& window)
 
     m_applicationEvents = new TApplicationEvents(window, m_activePage, m_lockRunner);
     m_tray = new TTrayIcon(window);
-    ApplyColors(window, kDesignBackground, kDesignFrame, kDesignText);
+    PaintPanels(kDesignBackground, kDesignFrame, kDesignText);
 }
 
 void TMainStatusBar::ApplyFonts(Tfrm_Main& window)
@@ -123,6 +123,14 @@ void TMainStatusBar::ShowTraderId(Tfrm_Main& window)
 void TMainStatusBar::ApplyColors(Tfrm_Main& window, uint32_t background, uint32_t frame, uint32_t text)
 {
     Build(window);
+    PaintPanels(background, frame, text);
+    // The host decides what an embedded window shows: its ticker stays.
+    if (!window.IsEmbedded())
+        m_news->pnlNews->setVisible(window.Modules().ConfigHolder().ConfigFile().ReadBool("System", "ScrollVisible", true));
+}
+
+void TMainStatusBar::PaintPanels(uint32_t background, uint32_t frame, uint32_t text)
+{
     for (kit::TGxCustomPanel* panel : std::initializer_list<kit::TGxCustomPanel*>{
              m_sb_Status, m_statusLine->sp_TraderID, m_statusLine->pl_ErrMsg, m_statusLine->pnlBar, m_news->pnlNews,
              m_pl_AppMode, m_statusLine->sp_TradeDate, m_messageIndicator->pnlMessage, m_lamps->pl_ServerState})
@@ -134,7 +142,6 @@ void TMainStatusBar::ApplyColors(Tfrm_Main& window, uint32_t background, uint32_
     QPalette gauge = m_statusLine->pb_Progress->palette();
     gauge.setColor(QPalette::Base, kit::ResolveColor(background));
     m_statusLine->pb_Progress->setPalette(gauge);
-    m_news->pnlNews->setVisible(window.Modules().ConfigHolder().ConfigFile().ReadBool("System", "ScrollVisible", true));
 }
 
 void TMainStatusBar::SetUpNews(Tfrm_Main& window)

@@ -76,6 +76,8 @@ private:
     void Build(Tfrm_Main& window);
     // The clock beside the page text is never cut.
     void KeepClockWhole();
+    // The colours of every panel of the bar.
+    void PaintPanels(uint32_t background, uint32_t frame, uint32_t text);
 
     TActivePageSource m_activePage;
     TLockRunner m_lockRunner;

@@ -102,6 +102,19 @@ TEST_F(StatusBarNewsTest, WithoutANewsModuleTheTimerShowsNothing)
     EXPECT_EQ(m_fixture.Count("FillNews"), 0);
 }
 
+TEST_F(StatusBarNewsTest, ScrollVisibleHidesTheTicker)
+{
+    Settings("ScrollVisible=0\r\n");
+    EXPECT_FALSE(Find<QWidget>("pnlNews")->isVisibleTo(&Bar()));
+}
+
+TEST_F(StatusBarNewsTest, AnEmbeddedWindowKeepsItsTickerWhateverScrollVisibleSays)
+{
+    Settings("ScrollVisible=0\r\n");
+    Services().DataStore().SetString("ParentHandle", "4711");
+    EXPECT_TRUE(Find<QWidget>("pnlNews")->isVisibleTo(&Bar()));
+}
+
 TEST_F(StatusBarNewsTest, AModuleWhoseNewsQueryFailsCountsAsNoNewsModule)
 {
     Loaded();
