@@ -28,11 +28,11 @@ bool Fail(std::string& error, const char* why)
 
 // Every option of the program.
 const TOptionEntry kOptions[] = {
-    {"--peer", nullptr, "first announce this program to HANDLE as its peer (MainWndHandle), then send TEXT if given",
+    {"--peer", nullptr, "first announce itself to HANDLE as its peer (MainWndHandle), then send TEXT",
      [](TSendOptions& o, const std::string&, std::string&) { return o.Peer = true; }},
     {"--stay", nullptr, "keep the endpoint open and print every text received until SIGINT/SIGTERM",
      [](TSendOptions& o, const std::string&, std::string&) { return o.Stay = true; }},
-    {"--host", nullptr, "play a host program: an X11 window of its own, its endpoint, the PROGRAM after --",
+    {"--host", nullptr, "play a host program: a window of its own, its endpoint, the PROGRAM after --",
      [](TSendOptions& o, const std::string&, std::string&) {
          o.Mode = TSendOptions::TMode::Host;
          return true;
@@ -42,7 +42,7 @@ const TOptionEntry kOptions[] = {
          o.Mode = TSendOptions::TMode::List;
          return true;
      }},
-    {"--display", "NAME", "the X display the endpoints are named by (and the own window made on); default $DISPLAY",
+    {"--display", "NAME", "the X display that names endpoints and holds the own window (default $DISPLAY)",
      [](TSendOptions& o, const std::string& v, std::string&) {
          o.Display = v;
          return true;
@@ -93,7 +93,7 @@ std::string BuildUsage()
         if (left.size() < 20) left.resize(20, ' ');
         text += left + "  " + entry.Help + "\n";
     }
-    text += "  -- PROGRAM ARGS...    with --host: start PROGRAM with the window's id in TRADESHELL_HOST_WINDOW\n";
+    text += "  -- PROGRAM ARGS...  with --host: start PROGRAM with the window's id in TRADESHELL_HOST_WINDOW\n";
     return text;
 }
 
