@@ -62,9 +62,10 @@ TEST(SendExchangeTest, SendsTheTextAsGbkUnderItsOwnHandleAfterThePeerAnnouncemen
         {{"777", kSecurity}, false, true},
         {{"--peer", "777", kSecurity}, true, true},
         {{"--peer", "777"}, true, false},
+        {{"0x309", kSecurity}, false, true}, // 777 in hexadecimal, as X tools print window ids
     };
     for (const TCase& c : cases) {
-        SCOPED_TRACE(c.args.size());
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
         TSendFolder folder;
         TTestWindow shell(folder, 777);
         auto sender = StartSend(folder, c.args, "sender");
