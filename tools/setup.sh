@@ -19,7 +19,7 @@ build=${BUILD_DIR:-$root/build}
 # One list for both modes: the build always compiles the tests and the benchmark too.
 packages=(
   g++ cmake ninja-build pkg-config
-  qt6-base-dev libpugixml-dev zlib1g-dev libssl-dev libcurl4-openssl-dev nettle-dev
+  qt6-base-dev libxcb1-dev libpugixml-dev zlib1g-dev libssl-dev libcurl4-openssl-dev nettle-dev
   fonts-wqy-microhei
   libgtest-dev libgmock-dev libbenchmark-dev libspdlog-dev libfmt-dev nlohmann-json3-dev
   dante-server microsocks tinyproxy libio-socket-socks-perl openssh-server openssh-client
