@@ -14,7 +14,8 @@ TDemoTrading::TDemoTrading(const TDemoMarket& market) : m_market(market)
         m_digests.push_back(Md5UpperHex(Utf8ToGb18030(account.Password)));
         for (const TDemoHolding& h : account.Holdings)
             if (auto contract = m_market.Find(h.Contract))
-                m_holdings.push_back({std::string(account.TraderID), *contract, h.Side, h.Quantity, h.AveragePrice});
+                m_holdings.push_back({std::string(account.TraderID), *contract, h.Side, h.Quantity,
+                                      int64_t(h.AveragePrice) * h.Quantity});
     }
 }
 
@@ -39,7 +40,7 @@ int64_t TDemoTrading::MarginInUse(std::string_view traderID) const
 {
     int64_t used = 0;
     for (const THolding& h : m_holdings)
-        if (h.TraderID == traderID) used += Margin(h.Contract, h.AveragePrice, h.Quantity);
+        if (h.TraderID == traderID) used += Margin(h.Contract, h.AveragePrice(), h.Quantity);
     for (const TOrder& o : m_orders)
         if (o.TraderID == traderID && o.Record.State != demo::kOrderFilled)
             used += Margin(o.Contract, o.Record.Price, o.Record.Quantity - o.Record.Filled);
@@ -101,18 +102,20 @@ void TDemoTrading::AddToHolding(const std::string& traderID, size_t contract, ch
 {
     auto h = std::find_if(m_holdings.begin(), m_holdings.end(),
                           [&](const THolding& x) { return x.TraderID == traderID && x.Contract == contract; });
+    const int64_t cost = int64_t(price) * quantity;
     if (h == m_holdings.end()) {
-        m_holdings.push_back({traderID, contract, side, quantity, price});
+        m_holdings.push_back({traderID, contract, side, quantity, cost});
     } else if (h->Side == side) {
-        h->AveragePrice = int32_t((int64_t(h->AveragePrice) * h->Quantity + int64_t(price) * quantity) /
-                                  (h->Quantity + quantity));
         h->Quantity += quantity;
+        h->Cost += cost;
     } else if (quantity < h->Quantity) {
-        h->Quantity -= quantity; // a fill against the holding closes part of it
+        // A fill against the holding closes part of it at the holding's own average.
+        h->Cost -= h->Cost * quantity / h->Quantity;
+        h->Quantity -= quantity;
     } else if (quantity == h->Quantity) {
         m_holdings.erase(h);
     } else {
-        *h = {traderID, contract, side, quantity - h->Quantity, price};
+        *h = {traderID, contract, side, quantity - h->Quantity, int64_t(price) * (quantity - h->Quantity)};
     }
 }
 
@@ -122,10 +125,10 @@ std::vector<demo::TPosition> TDemoTrading::Positions(std::string_view traderID) 
     for (const THolding& h : m_holdings) {
         if (h.TraderID != traderID) continue;
         const int32_t last = m_market.Quote(h.Contract).Last;
-        const int64_t perLot = int64_t(h.Side == demo::kBuy ? last - h.AveragePrice : h.AveragePrice - last) *
+        const int64_t worth = int64_t(last) * h.Quantity;
+        const int64_t profit = (h.Side == demo::kBuy ? worth - h.Cost : h.Cost - worth) *
                                m_market.Contract(h.Contract).Multiplier;
-        positions.push_back({m_market.Quote(h.Contract).Contract, h.Side, h.Quantity, h.AveragePrice, last,
-                             perLot * h.Quantity});
+        positions.push_back({m_market.Quote(h.Contract).Contract, h.Side, h.Quantity, h.AveragePrice(), last, profit});
     }
     return positions;
 }

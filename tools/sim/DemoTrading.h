@@ -53,7 +53,8 @@ private:
         size_t Contract = 0;
         char Side = demo::kBuy;
         uint32_t Quantity = 0;
-        int32_t AveragePrice = 0;
+        int64_t Cost = 0; // of the lots held, so that the average price stays exact
+        int32_t AveragePrice() const { return int32_t(Cost / Quantity); }
     };
     struct TOrder {
         std::string TraderID;

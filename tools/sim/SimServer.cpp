@@ -76,11 +76,12 @@ void TSimServer::BeginOutage()
     if (m_context.Verbose)
         std::fprintf(stderr, "outage: every connection ends, none is accepted for %lld ms\n",
                      static_cast<long long>(m_outageLength.count()));
-    for (const auto& connection : m_connections) connection->End();
+    // Listeners first: a client that sees its connection end must find the port closed.
     for (TListener& l : m_listeners) {
         close(l.Fd);
         l.Fd = -1;
     }
+    for (const auto& connection : m_connections) connection->End();
 }
 
 bool TSimServer::EndOutage()
