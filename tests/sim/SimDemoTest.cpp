@@ -169,6 +169,58 @@ TEST(SimDemo, TheSameSeedGivesTheSamePricesAtTheSameStep)
     EXPECT_GT(differing, 0);
 }
 
+TEST(SimDemo, InAStillMarketBuysFillAtTheAskAndSellsAtTheBidFiveLotsAtOnce)
+{
+    // No step within the test: every quote is still the opening one, the previous close plus or minus
+    // one price step.
+    TSimProcess sim(DemoArgs({"--tick-ms", "3600000", "--news-ms", "3600000"}));
+    ASSERT_TRUE(sim.Started());
+    TSimClient trade(sim.Port(0));
+    ASSERT_EQ(Login(trade, "T001", "888888").Code(), kOk);
+
+    struct TCase {
+        TOrderEntry Entry;
+        int32_t FillPrice;
+        uint32_t Filled;
+        char State;
+    };
+    const TCase cases[] = {
+        {{1, "cu2603", kBuy, kCopperUpperLimit, 12}, kCopperPreClose + 1000, 5, kOrderPartlyFilled},
+        {{2, "rb2605", kSell, 365000 - 36500, 3}, 365000 - 100, 3, kOrderFilled},
+        {{3, "m2605", kBuy, 305000 + 100, 1}, 305000 + 100, 1, kOrderFilled}, // exactly at the ask
+        {{4, "m2605", kBuy, 305000, 1}, 0, 0, kOrderOpen},                    // below it
+        {{5, "SR605", kBuy, 620000 + 62000, 2}, 620000 + 100, 2, kOrderFilled}, // against the short holding
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Entry.Contract);
+        ASSERT_EQ(Request(trade, kOrderEntry, Pack(c.Entry)).Code(), kOk);
+        if (c.Filled) {
+            const auto fill = UnpackFill(*PlainBody(ReadTradeId(trade, kFillNotice)));
+            ASSERT_TRUE(fill);
+            EXPECT_EQ(fill->Price, c.FillPrice);
+            EXPECT_EQ(fill->Quantity, c.Filled);
+        }
+        const auto order = UnpackOrderRecord(*PlainBody(ReadTradeId(trade, kOrderNotice)));
+        ASSERT_TRUE(order);
+        EXPECT_EQ(order->Filled, c.Filled);
+        EXPECT_EQ(order->State, c.State);
+    }
+
+    // Fills add to a holding of their side and close part of one of the other side at its average.
+    const auto positions = UnpackPositions(Query(trade, kPositions).Joined);
+    ASSERT_TRUE(positions);
+    std::map<std::string, TPosition> byContract;
+    for (const TPosition& p : *positions) byContract[p.Contract] = p;
+    EXPECT_EQ(byContract["cu2603"].Quantity, 7u);
+    EXPECT_EQ(byContract["cu2603"].AveragePrice, (2 * 7230000 + 5 * 7246000) / 7);
+    EXPECT_EQ(byContract["rb2605"].Side, kSell);
+    EXPECT_EQ(byContract["rb2605"].Quantity, 13u);
+    EXPECT_EQ(byContract["m2605"].Quantity, 6u);
+    EXPECT_EQ(byContract["SR605"].Side, kSell); // 3 short, 2 bought back
+    EXPECT_EQ(byContract["SR605"].Quantity, 1u);
+    EXPECT_EQ(byContract["SR605"].AveragePrice, 621000);
+}
+
 TEST(SimDemo, MarketableOrderFillsAtTheAskFiveLotsAPassAndMovesThePosition)
 {
     TSimProcess sim(DemoArgs({"--tick-ms", "20", "--news-ms", "3600000"}));
@@ -266,6 +318,8 @@ TEST(SimDemo, RefusedOrdersGetTheirCodeAndText)
     const auto open = UnpackOrderRecord(*PlainBody(ReadTradeId(poor, kOrderNotice)));
     ASSERT_TRUE(open);
     EXPECT_EQ(open->State, kOrderOpen);
+    // The resting order holds its margin: two more lots would pass the credit.
+    EXPECT_EQ(Request(poor, kOrderEntry, Pack(TOrderEntry{9, "i2605", kBuy, 75000, 2})).Code(), kNoFunds);
     // Refused orders never became orders.
     const auto orders = UnpackOrders(Query(rich, kOrders).Joined);
     ASSERT_TRUE(orders);
@@ -387,7 +441,9 @@ TEST(SimDemo, DemoOptionsAreCheckedBeforeAnythingListens)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Reason);
-        TSimProcess sim(c.Args);
+        std::vector<std::string> args = c.Args;
+        args.insert(args.end(), {"--duration", "5"}); // a program that started anyway still ends
+        TSimProcess sim(args);
         EXPECT_FALSE(sim.Started());
         EXPECT_EQ(sim.Wait(), 2);
         EXPECT_NE(sim.Stderr().find(c.Reason), std::string::npos) << sim.Stderr();
