@@ -1,5 +1,6 @@
 // tradeshell-sim: plays the trade and market servers the shell talks to, for tests, benchmarks and
-// the demo. Listens on 127.0.0.1 only and follows a small scenario file.
+// the demo. Listens on 127.0.0.1 only and follows a small scenario file, or with --demo plays the demo
+// trade and market servers.
 #include "DemoExchange.h"
 #include "Scenario.h"
 #include "SimServer.h"
