@@ -121,7 +121,7 @@ TEST(SimDemo, SnapshotComesCompressedThenStatusEscapedThenUpdatesOfTheFollowingS
         ASSERT_TRUE(f.Complete);
         const auto update = UnpackQuoteUpdate(PlainBody(f).value_or(""));
         ASSERT_TRUE(update) << "flags " << int(f.Flags());
-        EXPECT_GT(update->Tick, tick);
+        EXPECT_EQ(update->Tick, tick + 1);
         tick = update->Tick;
         EXPECT_EQ(bool(f.Flags() & 0x80), Pack(*update).size() > kCompressAbove);
         for (const TQuote& q : update->Quotes) {

@@ -173,11 +173,10 @@ void TDemoExchange::Step()
     const TWallClock now = Now();
     demo::TQuoteUpdate update{0, m_market.Step(now.Time)};
     update.Tick = m_market.Tick();
-    if (!update.Quotes.empty()) {
-        const std::string body = demo::Pack(update);
-        for (auto& [id, peer] : m_peers)
-            if (peer.Quotes) Answer(peer, demo::kQuoteUpdate, body);
-    }
+    // Sent even when nothing moved, so that a gap in the step numbers always means a lost update.
+    const std::string body = demo::Pack(update);
+    for (auto& [id, peer] : m_peers)
+        if (peer.Quotes) Answer(peer, demo::kQuoteUpdate, body);
     Notify(m_trading.Match(now.Time));
 }
 
