@@ -1,5 +1,6 @@
 #include "SimConnection.h"
 
+#include "DemoExchange.h"
 #include "SimSocket.h"
 
 #include <algorithm>
@@ -28,7 +29,10 @@ TSimConnection::TSimConnection(int fd, TFraming framing, std::string name, const
 TSimConnection::~TSimConnection()
 {
     if (m_thread.joinable()) m_thread.join();
+    ::close(m_latch); // only now: End may signal it until the connection is gone
 }
+
+void TSimConnection::End() { SignalLatch(m_latch); }
 
 void TSimConnection::Trace(const char* what, const std::string& text) const
 {
@@ -39,7 +43,8 @@ void TSimConnection::Serve()
 {
     Trace("connected", "from " + PeerName(m_fd));
     m_senderThread = std::thread([this] { m_sender.Run(); });
-    RunRules(TTrigger::Connect, nullptr);
+    if (m_context.Demo) m_demoPeer = m_context.Demo->Attach(m_framing, m_sender, m_latch);
+    else RunRules(TTrigger::Connect, nullptr);
 
     std::string input;
     std::vector<char> buffer(64 * 1024);
@@ -62,6 +67,7 @@ void TSimConnection::Serve()
             break;
         }
     }
+    if (m_context.Demo) m_context.Demo->Detach(m_demoPeer); // nothing more is pushed
     if (peerClosed) {
         m_sender.Finish(); // answers already scheduled still go out
     } else {
@@ -78,7 +84,6 @@ void TSimConnection::Serve()
         ::close(m_fd);
     }
     Trace("closed", close == TCloseManner::Reset ? "with a reset" : peerClosed ? "by the client" : "");
-    ::close(m_latch);
     m_finished = true;
 }
 
@@ -108,7 +113,8 @@ void TSimConnection::HandleFrames(std::string& input)
         request.Body.assign(input, at + headerSize, bodySize);
         at += headerSize + bodySize;
         Trace("recv", DescribePacket(m_framing, request, bodySize));
-        RunRules(TTrigger::Packet, &request);
+        if (m_context.Demo) m_context.Demo->Receive(m_demoPeer, request);
+        else RunRules(TTrigger::Packet, &request);
     }
     input.erase(0, at);
 }

@@ -13,9 +13,12 @@
 
 namespace tradeshell::sim {
 
+class TDemoExchange;
+
 // What every connection of a server shares.
 struct TSimContext {
     const TScenario* Scenario = nullptr;
+    TDemoExchange* Demo = nullptr; // set in demo mode, which replaces the scenario
     bool Verbose = false;
     int StopLatch = -1; // signalled once when the server stops
 };
@@ -29,6 +32,8 @@ public:
     TSimConnection& operator=(const TSimConnection&) = delete;
 
     bool Finished() const { return m_finished.load(); }
+    // Ends the connection from outside, as an outage does.
+    void End();
 
 private:
     void Serve();
@@ -47,6 +52,7 @@ private:
     TSimSender m_sender;
     std::thread m_senderThread;
     std::atomic<bool> m_finished{false};
+    uint64_t m_demoPeer = 0;
     std::thread m_thread; // last: starts after everything above is ready
 };
 

@@ -124,10 +124,28 @@ TSimSender::TSimSender(int fd, int connectionLatch, int stopLatch, bool trace, s
 void TSimSender::Schedule(TOutgoing outgoing)
 {
     std::unique_lock lock(m_mutex);
-    while (!m_ended && !m_stopped && !m_queue.empty() && m_pendingBytes + outgoing.Bytes.size() > kMaxPendingBytes) {
+    while (Full(outgoing.Bytes.size())) {
         m_room.wait_for(lock, kLongestWait);
         if (IsSignalled(m_stopLatch)) return;
     }
+    Enqueue(std::move(outgoing));
+}
+
+bool TSimSender::TrySchedule(TOutgoing outgoing)
+{
+    std::lock_guard lock(m_mutex);
+    if (Full(outgoing.Bytes.size())) return false;
+    Enqueue(std::move(outgoing));
+    return true;
+}
+
+bool TSimSender::Full(size_t more) const
+{
+    return !m_ended && !m_stopped && !m_queue.empty() && m_pendingBytes + more > kMaxPendingBytes;
+}
+
+void TSimSender::Enqueue(TOutgoing outgoing)
+{
     if (m_ended || m_stopped) return;
     m_pendingBytes += outgoing.Bytes.size();
     const auto key = std::make_pair(outgoing.Due, m_order++);

@@ -71,6 +71,8 @@ public:
 
     // Blocks while too much output is pending (a client that does not read cannot grow memory).
     void Schedule(TOutgoing outgoing);
+    // The same without waiting: false, and nothing scheduled, when too much output is pending.
+    bool TrySchedule(TOutgoing outgoing);
     void Add(std::unique_ptr<TProducer> producer);
     // The client has closed its side: send what is scheduled, drop the producers, then end.
     void Finish();
@@ -83,6 +85,9 @@ public:
     TCloseManner CloseRequested() const;
 
 private:
+    // Both under m_mutex.
+    bool Full(size_t more) const;
+    void Enqueue(TOutgoing outgoing);
     bool WaitForWork(std::unique_lock<std::mutex>& lock, std::vector<TOutgoing>& due);
     void EndOutput(TCloseManner close);
 

@@ -26,7 +26,8 @@ TSimServer::~TSimServer()
 {
     SignalLatch(m_context.StopLatch);
     m_connections.clear();
-    for (const TListener& l : m_listeners) close(l.Fd);
+    for (const TListener& l : m_listeners)
+        if (l.Fd >= 0) close(l.Fd);
     close(m_context.StopLatch);
 }
 
@@ -64,29 +65,81 @@ bool TSimServer::Accept(const TListener& listener)
     }
 }
 
+void TSimServer::SetOutages(std::chrono::milliseconds every, std::chrono::milliseconds length)
+{
+    m_outageEvery = every;
+    m_outageLength = length;
+}
+
+void TSimServer::BeginOutage()
+{
+    if (m_context.Verbose)
+        std::fprintf(stderr, "outage: every connection ends, none is accepted for %lld ms\n",
+                     static_cast<long long>(m_outageLength.count()));
+    // Listeners first: a client that sees its connection end must find the port closed.
+    for (TListener& l : m_listeners) {
+        close(l.Fd);
+        l.Fd = -1;
+    }
+    for (const auto& connection : m_connections) connection->End();
+}
+
+bool TSimServer::EndOutage()
+{
+    bool all = true;
+    for (TListener& l : m_listeners) {
+        if (l.Fd >= 0) continue;
+        std::string why;
+        uint16_t bound = 0;
+        l.Fd = ListenOnLoopback(l.Port, bound, why);
+        if (l.Fd < 0) {
+            std::fprintf(stderr, "tradeshell-sim: cannot listen on 127.0.0.1:%u again: %s\n", unsigned(l.Port),
+                         why.c_str());
+            all = false;
+        }
+    }
+    if (all && m_context.Verbose) std::fprintf(stderr, "outage: over\n");
+    return all;
+}
+
 void TSimServer::Run(int stopFd, std::optional<double> durationSeconds)
 {
     using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
     const auto deadline =
-        durationSeconds ? Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                             std::chrono::duration<double>(*durationSeconds))
+        durationSeconds ? start + std::chrono::duration_cast<Clock::duration>(
+                                      std::chrono::duration<double>(*durationSeconds))
                         : Clock::time_point::max();
+    auto nextOutage = m_outageEvery.count() > 0 ? start + m_outageEvery : Clock::time_point::max();
+    auto reopen = Clock::time_point::max(); // while an outage lasts
     std::vector<pollfd> waits;
-    for (const TListener& l : m_listeners) waits.push_back({l.Fd, POLLIN, 0});
-    waits.push_back({stopFd, POLLIN, 0});
+    std::vector<const TListener*> polled;
     for (;;) {
-        const auto now = Clock::now();
+        auto now = Clock::now();
         if (now >= deadline) break;
+        if (now >= nextOutage) {
+            BeginOutage();
+            reopen = now + m_outageLength;
+            nextOutage += m_outageEvery;
+        }
+        if (now >= reopen) reopen = EndOutage() ? Clock::time_point::max() : now + std::chrono::seconds(1);
         // Wake now and then to let finished connections go.
-        auto wait = std::chrono::milliseconds(500);
-        if (deadline - now < wait) wait = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) +
-                                          std::chrono::milliseconds(1);
+        const auto wake = std::min({deadline, nextOutage, reopen, now + std::chrono::milliseconds(500)});
+        const auto wait = std::max(std::chrono::ceil<std::chrono::milliseconds>(wake - now), std::chrono::milliseconds(0));
+        waits.clear();
+        polled.clear();
+        for (const TListener& l : m_listeners) {
+            if (l.Fd < 0) continue;
+            waits.push_back({l.Fd, POLLIN, 0});
+            polled.push_back(&l);
+        }
+        waits.push_back({stopFd, POLLIN, 0});
         int ready = poll(waits.data(), waits.size(), int(wait.count()));
         if (ready < 0 && errno != EINTR) break;
         if (waits.back().revents) break;
         bool outOfDescriptors = false;
-        for (size_t i = 0; i < m_listeners.size(); ++i)
-            if ((waits[i].revents & POLLIN) && !Accept(m_listeners[i])) outOfDescriptors = true;
+        for (size_t i = 0; i < polled.size(); ++i)
+            if ((waits[i].revents & POLLIN) && !Accept(*polled[i])) outOfDescriptors = true;
         std::erase_if(m_connections, [](const auto& c) { return c->Finished(); });
         // The waiting client stays queued; do not spin on it until descriptors are free again.
         if (outOfDescriptors) std::this_thread::sleep_for(std::chrono::milliseconds(50));

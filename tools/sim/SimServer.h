@@ -6,6 +6,7 @@
 #include "SimConnection.h"
 #include "SimPacket.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -13,6 +14,8 @@
 #include <vector>
 
 namespace tradeshell::sim {
+
+class TDemoExchange;
 
 struct TListener {
     TFraming Framing = TFraming::Trade;
@@ -31,6 +34,12 @@ public:
     bool Listen(std::vector<TListener> listeners, std::string& error);
     const std::vector<TListener>& Listeners() const { return m_listeners; }
 
+    // Demo mode: every connection speaks to the exchange instead of following the scenario.
+    void SetDemo(TDemoExchange* exchange) { m_context.Demo = exchange; }
+    // Every `every` from the start, end all connections and refuse new ones (the listeners close) for
+    // `length`, which must be shorter.
+    void SetOutages(std::chrono::milliseconds every, std::chrono::milliseconds length);
+
     // Serves until stopFd (a signalfd) turns readable or the duration has passed, then ends every
     // connection.
     void Run(int stopFd, std::optional<double> durationSeconds);
@@ -38,12 +47,17 @@ public:
 private:
     // False when the process has run out of descriptors.
     bool Accept(const TListener& listener);
+    void BeginOutage();
+    // Listens again on the ports of before; false while some port cannot be had.
+    bool EndOutage();
 
     TScenario m_scenario;
     TSimContext m_context;
     std::vector<TListener> m_listeners;
     std::vector<std::unique_ptr<TSimConnection>> m_connections;
     uint64_t m_serial = 0;
+    std::chrono::milliseconds m_outageEvery{0};
+    std::chrono::milliseconds m_outageLength{0};
 };
 
 // Clients served at once; further ones are closed on arrival.

@@ -1,12 +1,16 @@
 // tradeshell-sim: plays the trade and market servers the shell talks to, for tests, benchmarks and
-// the demo. Listens on 127.0.0.1 only and follows a small scenario file.
+// the demo. Listens on 127.0.0.1 only and follows a small scenario file, or with --demo plays the demo
+// trade and market servers.
+#include "DemoExchange.h"
 #include "Scenario.h"
 #include "SimServer.h"
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <sys/resource.h>
 #include <sys/signalfd.h>
@@ -17,12 +21,20 @@ namespace {
 constexpr const char* kUsage =
     "usage: tradeshell-sim [--trade PORT]... [--market PORT]... [--scenario FILE] [--duration SECONDS]\n"
     "                      [--verbose]\n"
+    "       tradeshell-sim --demo [--seed N] [--tick-ms MS] [--news-ms MS] [--outage-every MINUTES]\n"
+    "                      [--outage-seconds SECONDS] [--trade PORT]... [--market PORT]... [--duration SECONDS]\n"
     "  --trade PORT       a listener speaking the trade framing (32-byte header); 0 picks a free port\n"
     "  --market PORT      a listener speaking the market framing (8-byte header)\n"
     "  --scenario FILE    what to answer (GBK, or UTF-8 with a byte-order mark); without one every\n"
     "                     packet is echoed\n"
     "  --duration SEC     end after this many seconds (otherwise on SIGTERM or SIGINT)\n"
     "  --verbose          one line per packet (and per connection) on standard error\n"
+    "  --demo             the demo trade and market servers (docs/DEMO.md) instead of a scenario\n"
+    "  --seed N           the demo market's random walk: the same seed gives the same prices\n"
+    "  --tick-ms MS       one market step every MS milliseconds (default 500)\n"
+    "  --news-ms MS       one news item every MS milliseconds (default 3000)\n"
+    "  --outage-every MIN every MIN minutes (fractions allowed) end every connection and refuse new\n"
+    "                     ones for --outage-seconds (default 5)\n"
     "At start one JSON line per listener goes to standard output, in the order given:\n"
     "  {\"kind\":\"trade\",\"port\":40321}\n"
     "\n"
@@ -59,6 +71,13 @@ int UsageError(const std::string& why)
     return 2;
 }
 
+bool ParseNumber(const char* text, double low, double high, double& value)
+{
+    char* end = nullptr;
+    value = std::strtod(text, &end);
+    return *text && !*end && value >= low && value <= high;
+}
+
 bool ParsePort(const char* text, uint16_t& port)
 {
     char* end = nullptr;
@@ -77,6 +96,12 @@ int main(int argc, char** argv)
     std::string scenarioFile;
     std::optional<double> duration;
     bool verbose = false;
+    bool demo = false;
+    bool demoOptions = false;
+    std::optional<uint64_t> seed;
+    TDemoSettings settings;
+    double outageMinutes = 0;
+    double outageSeconds = 5;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -98,11 +123,34 @@ int main(int argc, char** argv)
             duration = seconds;
         } else if (arg == "--verbose") {
             verbose = true;
+        } else if (arg == "--demo") {
+            demo = true;
+        } else if (arg == "--seed") {
+            char* end = nullptr;
+            seed = hasValue ? std::strtoull(argv[++i], &end, 10) : 0;
+            if (!hasValue || !*argv[i] || *end || *argv[i] == '-') return UsageError("--seed needs a whole number");
+            demoOptions = true;
+        } else if (arg == "--tick-ms" || arg == "--news-ms") {
+            double ms = 0;
+            if (!hasValue || !ParseNumber(argv[++i], 1, 3600000, ms) || ms != uint32_t(ms))
+                return UsageError(arg + " needs a whole number of milliseconds (1-3600000)");
+            (arg == "--tick-ms" ? settings.TickMs : settings.NewsMs) = uint32_t(ms);
+            demoOptions = true;
+        } else if (arg == "--outage-every" || arg == "--outage-seconds") {
+            double value = 0;
+            if (!hasValue || !ParseNumber(argv[++i], 0.0001, 100000, value))
+                return UsageError(arg + " needs a positive number");
+            (arg == "--outage-every" ? outageMinutes : outageSeconds) = value;
+            demoOptions = true;
         } else {
             return UsageError("unknown argument " + arg);
         }
     }
     if (listeners.empty()) return UsageError("give at least one --trade or --market port");
+    if (demoOptions && !demo) return UsageError("--seed, --tick-ms, --news-ms and the outage options need --demo");
+    if (demo && !scenarioFile.empty()) return UsageError("--demo and --scenario exclude each other");
+    if (outageMinutes > 0 && outageSeconds >= outageMinutes * 60)
+        return UsageError("an outage must be shorter than the time between outages");
 
     TScenario scenario = TScenario::EchoEverything();
     if (!scenarioFile.empty()) {
@@ -134,7 +182,17 @@ int main(int argc, char** argv)
         setrlimit(RLIMIT_NOFILE, &files);
     }
 
+    std::unique_ptr<TDemoExchange> exchange;
     TSimServer server(std::move(scenario), verbose);
+    if (demo) {
+        settings.Seed = seed ? *seed : std::random_device()();
+        if (verbose) std::fprintf(stderr, "demo: seed %llu\n", static_cast<unsigned long long>(settings.Seed));
+        exchange = std::make_unique<TDemoExchange>(settings, verbose);
+        server.SetDemo(exchange.get());
+        if (outageMinutes > 0)
+            server.SetOutages(std::chrono::milliseconds(int64_t(outageMinutes * 60000)),
+                              std::chrono::milliseconds(int64_t(outageSeconds * 1000)));
+    }
     std::string error;
     if (!server.Listen(std::move(listeners), error)) {
         std::fprintf(stderr, "tradeshell-sim: %s\n", error.c_str());
