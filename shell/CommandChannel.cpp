@@ -34,12 +34,8 @@ TCommandChannel::TCommandChannel(TCommandChannelSettings settings, std::string f
 {
 }
 
-TCommandChannel::~TCommandChannel()
-{
-    RemoveCleanUpStep(m_cleanUpStep);
-    m_notifier.reset();
-    if (m_endpoint) m_endpoint->Close();
-}
+// The notifier goes before the endpoint whose descriptor it watches (members go in reverse order).
+TCommandChannel::~TCommandChannel() { RemoveCleanUpStep(m_cleanUpStep); }
 
 bool TCommandChannel::IsOpen() const { return m_endpoint && m_endpoint->IsOpen(); }
 

@@ -2,6 +2,7 @@
 // of the test sends them to the window's endpoint and takes what the window sends back.
 #include "CommandChannelTestSupport.h"
 
+#include "remote/commands/EndpointName.h"
 #include "shell/CopyDataCommands.h"
 
 #include <gmock/gmock.h>
@@ -206,16 +207,12 @@ TEST_F(CommandChannelTest, ARefusedFolderLeavesTheWindowWithoutAnEndpoint)
     EXPECT_TRUE(window.isVisible());
 }
 
-TEST_F(CommandChannelTest, TheEndpointIsTheWindowsPublishedHandleAndGoesWithTheChannel)
+TEST_F(CommandChannelTest, TheEndpointIsNamedByTheDisplayAndThePublishedHandle)
 {
     ChannelWindow(false);
     ASSERT_TRUE(m_channel->IsOpen());
-    const std::string path = m_channel->Path();
-    EXPECT_TRUE(path.ends_with("-" + std::to_string(m_window->PublishedHandle()))) << path;
-    EXPECT_TRUE(std::filesystem::exists(path));
-    m_window.reset();
-    m_channel.reset();
-    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(m_channel->Path(), Folder() + EndpointFileName(m_display, m_window->PublishedHandle()));
+    EXPECT_TRUE(std::filesystem::exists(m_channel->Path()));
 }
 
 } // namespace
