@@ -88,7 +88,8 @@ struct TFramework {
 bool StartFramework(TFramework& framework, intptr_t parentWindow, ISetInModuleService* hostService);
 
 // "FirstParentHandle": the top-most ancestor of the parent window below the X server's root, found
-// through the window tree; 0 for none.
+// through the window tree (the host program's top-level window, not a window manager's frame);
+// 0 for none.
 intptr_t TopMostAncestor(intptr_t parentWindow);
 
 } // namespace tradeshell

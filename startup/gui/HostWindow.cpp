@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -24,6 +25,42 @@ bool ParentOf(xcb_connection_t* connection, xcb_window_t window, xcb_window_t& p
     root = tree->root;
     std::free(tree);
     return true;
+}
+
+xcb_atom_t Atom(xcb_connection_t* connection, const char* name)
+{
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t result = atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(atom);
+    return result;
+}
+
+bool HasProperty(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property)
+{
+    if (property == XCB_ATOM_NONE) return false;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr);
+    const bool has = reply && reply->type != XCB_ATOM_NONE;
+    std::free(reply);
+    return has;
+}
+
+// Up the tree from window (whose parent and root are known) until the parent is the root; a window
+// that goes meanwhile ends the walk. Under a reparenting window manager the window right below the
+// root is the manager's frame: the program's own top-level window is the highest one with WM_STATE
+// (ICCCM), taken when there is one.
+xcb_window_t TopLevelOf(xcb_connection_t* connection, xcb_window_t window, xcb_window_t parent, xcb_window_t root)
+{
+    const xcb_atom_t wmState = Atom(connection, "WM_STATE");
+    xcb_window_t topMost = window, client = HasProperty(connection, window, wmState) ? window : 0;
+    for (int depth = 0; parent != root && parent != 0 && depth < 64; ++depth) {
+        topMost = parent;
+        if (HasProperty(connection, topMost, wmState)) client = topMost;
+        xcb_window_t ignoredRoot = 0;
+        if (!ParentOf(connection, topMost, parent, ignoredRoot)) break;
+    }
+    return client != 0 ? client : topMost;
 }
 
 } // namespace
@@ -53,12 +90,7 @@ THostWindow FindHostWindow(const char* value)
         host.problem = "宿主窗口[" + std::string(text) + "]是根窗口,程序不以嵌入方式运行";
         return host;
     }
-    // Up the tree until the parent is the root; a window that goes meanwhile ends the walk.
-    for (int depth = 0; parent != root && parent != 0 && depth < 64; ++depth) {
-        current = parent;
-        xcb_window_t ignoredRoot = 0;
-        if (!ParentOf(connection.get(), current, parent, ignoredRoot)) break;
-    }
+    current = TopLevelOf(connection.get(), current, parent, root);
     host.window = intptr_t(id);
     host.topMost = intptr_t(current);
     return host;

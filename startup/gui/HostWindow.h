@@ -15,7 +15,9 @@ inline constexpr char kHostWindowVariable[] = "TRADESHELL_HOST_WINDOW";
 struct THostWindow {
     // 0 when the variable is unset or empty, or when its value is no window of this display.
     intptr_t window = 0;
-    // The top-most ancestor below the root window (the window itself when it is top-level).
+    // The top-most ancestor below the root window (the window itself when it is top-level); under a
+    // reparenting window manager, the program's own top-level window (the highest with WM_STATE)
+    // rather than the manager's frame around it.
     intptr_t topMost = 0;
     // Why a value that was set is not taken, for the log; empty otherwise.
     std::string problem;
