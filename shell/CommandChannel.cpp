@@ -98,6 +98,8 @@ void TCommandChannel::Announce(Tfrm_Main& window) { SendToHost(window, SendMsgHa
 void TCommandChannel::Closed(Tfrm_Main& window)
 {
     SendToHost(window, kSpiritClosedText);
+    // Out of sight first: once detached it would be a top-level window until it goes.
+    window.hide();
     if (m_embedding) m_embedding->Detach();
 }
 

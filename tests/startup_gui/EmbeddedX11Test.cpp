@@ -195,9 +195,9 @@ TEST_F(EmbeddedX11Test, TheHostWindowIsAWindowOfThisDisplayAndItsTopMostAncestor
     // Once openbox manages the host window it sits in a frame of openbox's, which is not the host's.
     ASSERT_TRUE(WaitFor([&] {
         RunProgram({m_x.xprop, "-id", std::to_string(m_hostWindow), "WM_STATE"}, m_x.display, m_dir.PathOf("state.txt"));
-        return m_dir.ReadBytes("state.txt").find("window state:") != std::string::npos;
+        return m_dir.ReadBytes("state.txt").find("window state:") != std::string::npos &&
+               ParentOf(m_hostWindow) != screen->root;
     })) << m_dir.ReadBytes("state.txt");
-    ASSERT_NE(ParentOf(m_hostWindow), screen->root);
     const char* previous = std::getenv("DISPLAY");
     const std::string saved = previous ? previous : "";
     setenv("DISPLAY", m_x.display.c_str(), 1);
