@@ -11,6 +11,7 @@
 #include <tradeshell/services.h>
 
 #include <charconv>
+#include <optional>
 
 namespace tradeshell {
 
@@ -53,7 +54,8 @@ TCopyDataCommands::TCopyDataCommands(Tfrm_Main& window, TSendToHost sendToHost)
 
 void TCopyDataCommands::Handle(intptr_t sender, std::string_view gbkText)
 {
-    std::string action, verdict;
+    std::string action;
+    std::optional<std::string> verdict;
     try {
         const std::string xml = Gb18030ToUtf8(gbkText);
         action = std::string(TrimBlanks(Attribute(xml, "action")));
@@ -63,6 +65,11 @@ void TCopyDataCommands::Handle(intptr_t sender, std::string_view gbkText)
     } catch (...) {
         verdict = "failed";
     }
+    if (verdict) Trace(sender, action, *verdict);
+}
+
+void TCopyDataCommands::Trace(intptr_t sender, const std::string& action, const std::string& verdict)
+{
     if (DebugSinkEnabled())
         DebugOutput("SYS Command \"" + action + "\" from " + std::to_string(sender) + ": " +
                     (verdict.empty() ? "accepted" : verdict));
@@ -74,7 +81,7 @@ bool TCopyDataCommands::FromHostOrPeer(intptr_t sender) const
            (m_window.PeerWindow() != 0 && sender == m_window.PeerWindow());
 }
 
-std::string TCopyDataCommands::Run(intptr_t sender, const std::string& xml, const std::string& action)
+std::optional<std::string> TCopyDataCommands::Run(intptr_t sender, const std::string& xml, const std::string& action)
 {
     if (action.empty()) return "ignored, no action";
     if (EqualsNoCaseAscii(action, "MainWndHandle")) {
@@ -106,7 +113,10 @@ std::string TCopyDataCommands::Run(intptr_t sender, const std::string& xml, cons
         SendToHost(kSpiritShownText);
     } else {
         if (m_releasing) return "ignored, the closing question is up";
+        // Traced first: a confirmed close may end the process.
+        Trace(sender, action, "");
         Release();
+        return std::nullopt;
     }
     return {};
 }

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,8 +41,9 @@ public:
     void Handle(intptr_t sender, std::string_view gbkText);
 
 private:
-    // The verdict: empty when the command was taken, else why not.
-    std::string Run(intptr_t sender, const std::string& xml, const std::string& action);
+    // The verdict: empty when the command was taken, else why not; none when it is traced already.
+    std::optional<std::string> Run(intptr_t sender, const std::string& xml, const std::string& action);
+    static void Trace(intptr_t sender, const std::string& action, const std::string& verdict);
     bool FromHostOrPeer(intptr_t sender) const;
     void NotifyModules(const std::string& text);
     void SendToHost(std::string_view text);
