@@ -91,7 +91,7 @@ std::optional<std::string> TCopyDataCommands::Run(intptr_t sender, const std::st
         m_window.SetPeerWindow(announced);
         // The peer's window would repaint here; a window of another process repaints by itself.
         if (announced != 0) SendToHost(SendMsgHandleText(m_window.PublishedHandle()));
-        return {};
+        return std::string();
     }
     const bool setSecurity = EqualsNoCaseAscii(action, "SetCurrentSecurity");
     const bool sendPrice = EqualsNoCaseAscii(action, "SendPrice");
@@ -118,7 +118,7 @@ std::optional<std::string> TCopyDataCommands::Run(intptr_t sender, const std::st
         Release();
         return std::nullopt;
     }
-    return {};
+    return std::string();
 }
 
 void TCopyDataCommands::NotifyModules(const std::string& text)
