@@ -8,6 +8,7 @@
 #include "messages/Utilities.h"
 #include "modules/ModuleService.h"
 #include "net/NetworkService.h"
+#include "shell/ApplicationActivation.h"
 #include "shell/FrameResizer.h"
 #include "shell/MainMessages.h"
 #include "shell/MainTitleBar.h"
@@ -85,6 +86,7 @@ Tfrm_Main::Tfrm_Main(TMainWindowParams params) : QWidget(nullptr, Qt::FramelessW
     setObjectName("frm_Main");
     BuildComponents();
     FormCreate();
+    new TApplicationActivation(*this);
 }
 
 Tfrm_Main::~Tfrm_Main()
@@ -173,9 +175,11 @@ void Tfrm_Main::FormCreate()
     // 7. When each user last opened the window.
     RecordUserOpened(modules.ProgramDir() + "Users/", store.GetString("Trade.UserID"), modules.TradeClock().Get());
 
-    // 8.
+    // 8. The channel is open before the host hears of the window.
+    IMainHost& host = m_params.host ? *m_params.host : g_noHost;
+    host.Open(*this);
     if (IsEmbedded()) {
-        (m_params.host ? *m_params.host : g_noHost).Announce(*this);
+        host.Announce(*this);
         m_title->img_Caption->hide();
     }
 
@@ -215,6 +219,7 @@ void Tfrm_Main::FormCreate()
     } else {
         setGeometry(area);
     }
+    if (IsEmbedded()) host.Embed(*this);
 
     // 15-19.
     LoadWindowButtons();
@@ -251,6 +256,7 @@ void Tfrm_Main::InitialiseLayout()
         title.SetBorderSides(kit::TSides(kit::TSide::sdLeft) | kit::TSide::sdBottom);
         title.SetAlignment(Qt::AlignLeft);
         title.SetCaption(QString("     【%1】  Ver:%2").arg(windowTitle(), QString::fromStdString(GetVersionText())));
+        if (DebugSinkEnabled()) DebugOutput("SYS Main window embedded title \"" + title.Caption().toStdString() + "\"");
         if (!icon.isNull()) m_title->img_AppIcon->setPixmap(icon.pixmap(24, 24));
     } else {
         m_title->img_AppIcon->setPixmap(windowIcon().pixmap(24, 24));
@@ -363,10 +369,10 @@ void Tfrm_Main::FormClose()
     PagesPart().Release(*this);
 
     // 6.
+    // A process of its own, the shell ends with its window in embedded mode too.
     if (IsEmbedded()) {
         (m_params.host ? *m_params.host : g_noHost).Closed(*this);
         deleteLater();
-        return;
     }
     if (m_params.wayOut) m_params.wayOut("Tfrm_Main.FormClose");
 }

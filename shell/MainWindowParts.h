@@ -75,13 +75,21 @@ public:
     virtual void Release(Tfrm_Main&) {}
 };
 
-// The host program of embedded mode (the window's HostWindow), reached over the local channel.
+// The window's end of the local command channel, and the host program of embedded mode (the
+// window's HostWindow), reached over it.
 class IMainHost {
 public:
     virtual ~IMainHost() = default;
+    // Creation, before the host is told anything: the window's endpoint opens under its published
+    // handle, in every mode.
+    virtual void Open(Tfrm_Main&) {}
+    // Creation in embedded mode, after the window's own geometry: the window goes into the host's
+    // window and takes its size.
+    virtual void Embed(Tfrm_Main&) {}
     // Creation in embedded mode: the host learns the window's published handle.
     virtual void Announce(Tfrm_Main&) {}
-    // Closing in embedded mode, before the window goes: the host learns that it closed.
+    // Closing in embedded mode, before the window goes: the host learns that it closed, and the
+    // window leaves the host's window.
     virtual void Closed(Tfrm_Main&) {}
 };
 

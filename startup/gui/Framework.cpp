@@ -1,6 +1,7 @@
 #include "Framework.h"
 
 #include "DataModule.h"
+#include "HostWindow.h"
 #include "LockScreenWiring.h"
 #include "SystemColors.h"
 
@@ -54,6 +55,7 @@ void CreateServices(TFramework& fw, intptr_t parentWindow, ISetInModuleService* 
     fw.log = std::make_unique<TSysLog>(TSysLog::PrefixForProgramDir(fw.programDir));
     TSysLog* log = fw.log.get();
     AddCleanUpStep("flush the log", [log] { log->Flush(); });
+    if (!fw.hostWindowProblem.empty()) log->Error(fw.hostWindowProblem);
     if (fw.dataModule) fw.dataModule->SetLog(log);
     if (fw.messageBoxes) fw.messageBoxes->SetLog(log);
 
@@ -123,7 +125,7 @@ TFramework::~TFramework() = default;
 
 intptr_t TopMostAncestor(intptr_t parentWindow)
 {
-    return parentWindow;
+    return parentWindow == 0 ? 0 : FindHostWindow(std::to_string(parentWindow).c_str()).topMost;
 }
 
 bool StartFramework(TFramework& fw, intptr_t parentWindow, ISetInModuleService* hostService)

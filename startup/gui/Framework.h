@@ -20,6 +20,7 @@ class TActionReLogin;
 class TDM;
 class IMainPages;
 class IMainStatusBar;
+class IMainHost;
 class TMainWindowService;
 class TModuleLockScreen;
 class TMessageService;
@@ -53,6 +54,9 @@ struct TFramework {
     std::optional<std::string> handedOffPassword;
     TDM* dataModule = nullptr;
     TQtMessageBoxes* messageBoxes = nullptr;
+    // Why the host window the program was started with is not taken (HostWindow.h); the start
+    // logs it once the log exists.
+    std::string hostWindowProblem;
 
     // Made by StartFramework, in this order.
     std::unique_ptr<TSysLog> log;
@@ -68,6 +72,7 @@ struct TFramework {
     // Made by the entry point once the start succeeded: the window's parts, then the window.
     std::unique_ptr<IMainPages> pages;
     std::unique_ptr<IMainStatusBar> statusBar;
+    std::unique_ptr<IMainHost> host;
     QWidget* mainWindow = nullptr;
 
     // The clean-up step that flushes the log when the process leaves; removed with the framework.
@@ -82,8 +87,9 @@ struct TFramework {
 // the data module are installed.
 bool StartFramework(TFramework& framework, intptr_t parentWindow, ISetInModuleService* hostService);
 
-// "FirstParentHandle": the top-most ancestor of the parent window, 0 for none. There is no parent
-// window outside embedded mode, whose host hands its window in at integration.
+// "FirstParentHandle": the top-most ancestor of the parent window below the X server's root, found
+// through the window tree (the host program's top-level window, not a window manager's frame);
+// 0 for none.
 intptr_t TopMostAncestor(intptr_t parentWindow);
 
 } // namespace tradeshell

@@ -2,6 +2,7 @@
 
 #include "Framework.h"
 
+#include "shell/CommandChannel.h"
 #include "shell/FrameGroup.h"
 #include "shell/MainPages.h"
 #include "shell/MainStatusBar.h"
@@ -59,6 +60,11 @@ QWidget* CreateMainWindow(TFramework& framework)
     params.pages = pages.get();
     params.statusBar = statusBar.get();
     params.wayOut = [](std::string_view path) { LeaveProcess(path, 0); };
+    std::string folderError;
+    auto host = std::make_unique<TCommandChannel>(ProgramChannelSettings(framework.log.get(), params.wayOut, folderError),
+                                                  folderError);
+    params.host = host.get();
+    framework.host = std::move(host);
     // The status bar reads the active page's texts from the pages part; a sheet tagged 99 shows none.
     TMainPages* pagesPart = pages.get();
     statusBar->SetActivePageSource([pagesPart, &framework]() -> TActivePage {

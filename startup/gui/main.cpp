@@ -5,6 +5,7 @@
 #include "Application.h"
 #include "DataModule.h"
 #include "Framework.h"
+#include "HostWindow.h"
 #include "InstanceLock.h"
 #include "MainWindowStart.h"
 #include "ProcessLocale.h"
@@ -23,6 +24,7 @@
 #include "startup/WayOut.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -140,7 +142,10 @@ int main(int argc, char** argv)
     TDM dataModule(application, mailbox, programFile);
     framework.dataModule = &dataModule;
 
-    if (StartFramework(framework, 0, nullptr)) CreateMainWindow(framework);
+    // Embedded mode: the host program names its window; the six parameters stay as they are.
+    const THostWindow host = FindHostWindow(std::getenv(kHostWindowVariable));
+    framework.hostWindowProblem = host.problem;
+    if (StartFramework(framework, host.window, nullptr)) CreateMainWindow(framework);
 
     const int exitCode = application.exec();
     LeaveProcess("event loop ended", exitCode);

@@ -83,7 +83,7 @@ TEST_F(MainWindowCloseTest, TheCloseButtonOfTheLargeTitleClosesAndSingleMarketMo
     EXPECT_EQ(m_events.back(), "way out Tfrm_Main.FormClose");
 }
 
-TEST_F(MainWindowCloseTest, AnEmbeddedWindowTellsItsHostAndDoesNotLeaveTheProcess)
+TEST_F(MainWindowCloseTest, AnEmbeddedWindowTellsItsHostThenGoesAndTheProcessWithIt)
 {
     struct THost final : IMainHost {
         std::vector<std::string>& events;
@@ -98,6 +98,6 @@ TEST_F(MainWindowCloseTest, AnEmbeddedWindowTellsItsHostAndDoesNotLeaveTheProces
     window->show();
     m_boxes.confirmAnswer = 1;
     window->close();
-    EXPECT_EQ(m_events, (std::vector<std::string>{"announce 77", "confirm0:确认<RED>退出系统</C>吗?", "host told"}));
+    EXPECT_EQ(m_events, (std::vector<std::string>{"announce 77", "confirm0:确认<RED>退出系统</C>吗?", "host told", "way out"}));
     ASSERT_TRUE(RunUntil([&] { return alive.isNull(); }));
 }

@@ -36,6 +36,14 @@ std::vector<std::string> FilesIn(const std::string& folder)
     return names;
 }
 
+// The files of the folder but the main windows' command endpoints ("cmd-..."), which live there too.
+std::vector<std::string> LockFilesIn(const std::string& folder)
+{
+    std::vector<std::string> names = FilesIn(folder);
+    std::erase_if(names, [](const std::string& name) { return name.starts_with("cmd-"); });
+    return names;
+}
+
 // True when someone holds a lock on the file (an exclusive lock cannot be had).
 bool Locked(const std::string& path)
 {
@@ -82,7 +90,7 @@ TEST_F(InstanceLockTest, IsNamedByTheProgramPathsDigestHeldWhileRunningAndTheSam
     for (int start = 0; start < 2; ++start) {
         TProgramRun run(program, Environment());
         ASSERT_TRUE(run.WaitForText(kShown)) << run.Stderr();
-        const std::vector<std::string> files = FilesIn(runtime + "tradeshell");
+        const std::vector<std::string> files = LockFilesIn(runtime + "tradeshell");
         ASSERT_EQ(files.size(), 1u);
         EXPECT_TRUE(std::regex_match(files[0], std::regex("[0-9A-F]{32}"))) << files[0];
         EXPECT_TRUE(Locked(lockFile));
@@ -101,7 +109,7 @@ TEST_F(InstanceLockTest, TwoCopiesFromOnePathBothStartAndShareTheFile)
     TProgramRun second(program, Environment());
     ASSERT_TRUE(first.WaitForText(kShown)) << first.Stderr();
     ASSERT_TRUE(second.WaitForText(kShown)) << second.Stderr();
-    EXPECT_EQ(FilesIn(runtime + "tradeshell").size(), 1u);
+    EXPECT_EQ(LockFilesIn(runtime + "tradeshell").size(), 1u);
     const std::string lockFile = runtime + "tradeshell/" + Md5Upper(program + "tradeshell");
     EXPECT_EQ(first.Stop(), 0);
     EXPECT_TRUE(Locked(lockFile)); // the second copy still holds it
@@ -120,6 +128,9 @@ TEST_F(InstanceLockTest, AFolderThatOthersMayReadIsRefusedWithItsReasonAndTheSta
         << run.Stderr();
     EXPECT_TRUE(FilesIn(runtime + "tradeshell").empty());
     EXPECT_EQ(run.Stop(), 0);
+    // The main window's command endpoint is refused the same way, and the window ran without it.
+    EXPECT_NE(run.LogText().find("命令通道未打开:运行目录[" + runtime + "tradeshell]的权限是0755"), std::string::npos)
+        << run.LogText();
 }
 
 } // namespace
