@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <poll.h>
 #include <memory>
 #include <spawn.h>
 #include <string>
@@ -34,9 +35,11 @@ inline std::string FindProgram(const std::string& name)
 }
 
 // A program started with extra environment variables, its output in a file; stopped by its pid.
+// descriptor3, when given, becomes the program's descriptor 3.
 class TProcess {
 public:
-    TProcess(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv, const std::string& output)
+    TProcess(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv, const std::string& output,
+             int descriptor3 = -1)
     {
         std::vector<std::string> env = extraEnv;
         auto overridden = [&extraEnv](std::string_view entry) {
@@ -56,6 +59,7 @@ public:
         posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const std::string errors = output + ".err"; // Qt's warnings stay out of the report lines
         posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (descriptor3 >= 0) posix_spawn_file_actions_adddup2(&actions, descriptor3, 3);
         if (posix_spawn(&m_pid, argv[0].c_str(), &actions, nullptr, args.data(), envp.data()) != 0) m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
     }
@@ -124,15 +128,21 @@ public:
         xdotool = FindProgram("xdotool");
         ASSERT_FALSE(openbox.empty() || xdotool.empty() || xprop.empty())
             << "openbox, xdotool and xprop (x11-utils) come with tools/setup.sh";
-        for (int n = 90; n < 200 && display.empty(); ++n)
-            if (!std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)) &&
-                !std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock"))
-                display = ":" + std::to_string(n);
-        ASSERT_FALSE(display.empty()) << "no free display number";
+        // Xvfb takes a free display itself and names it on descriptor 3: tests running at once, each
+        // with its own server, cannot pick the same number.
+        int pipe[2];
+        ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
         m_server = std::make_unique<TProcess>(
-            std::vector<std::string>{xvfb, display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
-            std::vector<std::string>{}, dir.PathOf("xvfb.txt"));
-        ASSERT_TRUE(m_server->Started());
+            std::vector<std::string>{xvfb, "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+            std::vector<std::string>{}, dir.PathOf("xvfb.txt"), pipe[1]);
+        ::close(pipe[1]);
+        std::string number;
+        pollfd ready{pipe[0], POLLIN, 0};
+        for (char c = 0; m_server->Started() && ::poll(&ready, 1, 20000) == 1 && ::read(pipe[0], &c, 1) == 1 && c != '\n';)
+            number += c;
+        ::close(pipe[0]);
+        ASSERT_FALSE(number.empty()) << "Xvfb named no display: " << dir.ReadBytes("xvfb.txt.err");
+        display = ":" + number;
         const std::string socket = "/tmp/.X11-unix/X" + display.substr(1);
         ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(socket); })) << dir.ReadBytes("xvfb.txt");
         m_wm = std::make_unique<TProcess>(std::vector<std::string>{openbox},
