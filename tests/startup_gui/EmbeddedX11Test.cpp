@@ -246,3 +246,71 @@ TEST_F(EmbeddedX11Test, AValueThatIsNoWindowIsLoggedAndTheShellStartsOnItsOwn)
 
 } // namespace
 } // namespace tradeshell::test
+
+namespace tradeshell::test {
+namespace {
+
+// The whole chain from a shell prompt: tradeshell-send plays the host and starts the real program in
+// its window; a second tradeshell-send announces itself as the shell's peer and hides it; the host
+// hears the shell's texts; --list names the shell's endpoint.
+class SendHostsTheShellTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_x.Start(m_dir);
+        if (IsSkipped() || HasFatalFailure()) return;
+        m_program = m_dir.PathOf("client/");
+        CopySampleInstallation(m_program);
+        fs::create_directories(m_dir.PathOf("runtime"));
+        fs::permissions(m_dir.PathOf("runtime"), fs::perms::owner_all, fs::perm_options::replace);
+    }
+    std::vector<std::string> Environment() const
+    {
+        return {"DISPLAY=" + m_x.display, "HOME=" + m_dir.Dir(), "XDG_RUNTIME_DIR=" + m_dir.PathOf("runtime"),
+                "QT_QPA_PLATFORM=xcb", "TRADESHELL_DEBUG=1"};
+    }
+    // The shell's handle from the "SendMsgHandle" text the host printed; 0 until it came.
+    intptr_t AnnouncedShell() const
+    {
+        static const std::regex announced(R"re(action = "SendMsgHandle"  handle= "(\d+)")re");
+        std::smatch match;
+        const std::string out = m_dir.ReadBytes("host.txt");
+        return std::regex_search(out, match, announced) ? std::stoll(match[1]) : 0;
+    }
+    std::string Run(const std::vector<std::string>& arguments, const char* output)
+    {
+        std::vector<std::string> argv{TRADESHELL_SEND};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        TProcess send(argv, Environment(), m_dir.PathOf(output));
+        EXPECT_EQ(send.Wait(30s), 0) << m_dir.ReadBytes(std::string(output) + ".err");
+        return m_dir.ReadBytes(output);
+    }
+
+    TTempDir m_dir;
+    TVirtualDisplay m_x;
+    std::string m_program;
+};
+
+TEST_F(SendHostsTheShellTest, AHostAndACompanionDriveTheEmbeddedShellFromThePrompt)
+{
+    TProcess host({TRADESHELL_SEND, "--host", "--", m_program + "tradeshell"}, Environment(), m_dir.PathOf("host.txt"));
+    ASSERT_TRUE(WaitFor([&] { return AnnouncedShell() != 0; }, 30s))
+        << m_dir.ReadBytes("host.txt") << m_dir.ReadBytes("host.txt.err");
+    const std::string shell = std::to_string(AnnouncedShell());
+
+    EXPECT_NE(Run({"--list"}, "list.txt").find(shell), std::string::npos);
+    const std::string sent =
+        Run({"--peer", shell, R"(<Trader><Order action="SpiritHide"/></Trader>)"}, "peer.txt");
+    EXPECT_NE(sent.find("sent to " + shell + ": answer 0"), std::string::npos) << sent;
+    EXPECT_TRUE(WaitFor([&] { return m_dir.ReadBytes("host.txt").find(R"(action = "SpiritStation" value = "0")") != std::string::npos; }, 30s))
+        << m_dir.ReadBytes("host.txt") << m_dir.ReadBytes("host.txt.err");
+
+    // The host passes SIGTERM on; the shell ends its own way, with its endpoint.
+    host.Stop();
+    EXPECT_NE(m_dir.ReadBytes("host.txt.err").find("leaving the process"), std::string::npos)
+        << m_dir.ReadBytes("host.txt.err");
+    EXPECT_EQ(Run({"--list"}, "list-after.txt").find(shell), std::string::npos);
+}
+
+} // namespace
+} // namespace tradeshell::test

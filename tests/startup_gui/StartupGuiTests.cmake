@@ -14,10 +14,11 @@ foreach(probe IN ITEMS start_probe start_probe_no_sys_object)
 endforeach()
 target_compile_definitions(start_probe_no_sys_object PRIVATE PROBE_NO_SYS_OBJECT)
 
-add_dependencies(startup_gui_tests tradeshell demo_install fixture_sys_fail fixture_listed)
+add_dependencies(startup_gui_tests tradeshell tradeshell-send demo_install fixture_sys_fail fixture_listed)
 target_link_libraries(startup_gui_tests PRIVATE OpenSSL::Crypto)
 target_compile_definitions(startup_gui_tests PRIVATE
   TRADESHELL_PROGRAM="$<TARGET_FILE:tradeshell>"
+  TRADESHELL_SEND="$<TARGET_FILE:tradeshell-send>"
   TRADESHELL_DEMO_DIR="${PROJECT_BINARY_DIR}/demo/"
   START_PROBE="$<TARGET_FILE:start_probe>"
   START_PROBE_NO_SYS_OBJECT="$<TARGET_FILE:start_probe_no_sys_object>"
