@@ -6,6 +6,7 @@
 // "Quotes.Step" say what it has taken in and shown. A 10 ms timer on the GUI thread shows how long
 // the GUI is held.
 #include "Bench.h"
+#include "GuiBench.h"
 
 #include "messages/MessageBoxes.h"
 #include "messages/MessageService.h"
@@ -25,14 +26,12 @@
 #include <tradeshell/module.h>
 
 #include <QApplication>
-#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -46,25 +45,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-constexpr auto kTimerPeriod = 10ms;
 constexpr auto kSettle = 2s;
 constexpr auto kMeasured = 10s;
-
-class TQuietBoxes final : public IMessageBoxes {
-public:
-    int32_t ShowInfo(std::string_view) override { return 1; }
-    int32_t ShowSuccess(std::string_view) override { return 1; }
-    int32_t ShowError(std::string_view text) override
-    {
-        std::printf("  (error box: %.*s)\n", int(text.size()), text.data());
-        return 1;
-    }
-    int32_t ShowWarning(std::string_view) override { return 1; }
-    int32_t Confirm(std::string_view, int32_t) override { return 1; }
-    void ShowWait(std::string_view, int32_t) override {}
-    void HideWait(bool) override {}
-    void ShowPopup(std::string_view, std::string_view, TPopupDetailAction, bool) override {}
-};
 
 // Sees every update the link delivers, before or after the page (same GUI thread).
 class TProbe final : public TModuleObject<ITCP_RecvNotify> {
@@ -153,13 +135,6 @@ public:
     int32_t RecordSize(uint16_t) override { return -1; }
 };
 
-double Percentile(std::vector<double> values, double p)
-{
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, size_t(p * double(values.size())))];
-}
-
 int64_t StoreNumber(TModuleService& modules, const char* key)
 {
     const std::string text = modules.DataStore().GetString(key);
@@ -172,7 +147,7 @@ void MeasurePage(const char* title, uint16_t port, double stepMs)
     std::printf("  %s:\n", title);
     TQtMailbox mailbox;
     SetMailbox(&mailbox);
-    TQuietBoxes boxes;
+    TSilentBoxes boxes;
     SetMessageBoxes(&boxes);
     {
         test::TTempDir dir;
@@ -199,50 +174,33 @@ void MeasurePage(const char* title, uint16_t port, double stepMs)
             page->resize(900, 600);
             page->show();
 
-            std::vector<double> lateMs;
+            // Each tick also looks how far the page's shown step trails the newest step the link delivered.
             double worstLagMs = 0;
-            QTimer timer;
-            timer.setTimerType(Qt::PreciseTimer);
-            timer.setInterval(kTimerPeriod);
-            Clock::time_point last;
-            bool measuring = false;
-            QObject::connect(&timer, &QTimer::timeout, [&] {
-                const auto now = Clock::now();
-                if (measuring) {
-                    lateMs.push_back(std::chrono::duration<double, std::milli>(now - last - kTimerPeriod).count());
-                    // How far the page's shown step trails the newest step the link delivered.
-                    const double lag = double(int64_t(probe.step) - StoreNumber(modules, "Quotes.Step")) * stepMs;
-                    worstLagMs = std::max(worstLagMs, lag);
-                }
-                last = now;
+            TTimerLateness timer([&] {
+                const double lag = double(int64_t(probe.step) - StoreNumber(modules, "Quotes.Step")) * stepMs;
+                worstLagMs = std::max(worstLagMs, lag);
             });
-            const auto run = [](auto duration) {
-                const auto end = Clock::now() + duration;
-                while (Clock::now() < end) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-            };
-            timer.start();
-            run(kSettle);
+            RunEventsFor(kSettle);
             const uint64_t arrivedBefore = probe.quotes;
             const int64_t takenBefore = StoreNumber(modules, "Quotes.Received");
-            measuring = true;
-            last = Clock::now();
+            timer.Measure(true);
             const auto start = Clock::now();
-            run(kMeasured);
-            measuring = false;
+            RunEventsFor(kMeasured);
+            timer.Measure(false);
             const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-            timer.stop();
+            timer.Stop();
             // The page publishes at its own 100 ms pace; give it one more round before counting.
-            run(200ms);
+            RunEventsFor(200ms);
             const double arrived = double(probe.quotes - arrivedBefore) / seconds;
             const double taken = double(StoreNumber(modules, "Quotes.Received") - takenBefore) / seconds;
-            const double p99 = Percentile(lateMs, 0.99);
+            const double p99 = Percentile(timer.LateMs(), 0.99);
             std::printf("    quotes arriving %.0f/s, taken in by the page %.0f/s (%.1f %%); shown step at most %.0f ms "
                         "behind the link %s\n",
                         arrived, taken, arrived > 0 ? 100.0 * taken / arrived : 0.0, worstLagMs,
                         worstLagMs < 1000 ? "(none queued past a second)" : "(queued past a second)");
             std::printf("    10 ms timer lateness over %zu ticks: p50 %.3f ms, p99 %.3f ms, max %.3f ms  (goal: p99 "
                         "under 16 ms) %s\n",
-                        lateMs.size(), Percentile(lateMs, 0.5), p99, lateMs.empty() ? 0.0 : *std::max_element(lateMs.begin(), lateMs.end()),
+                        timer.LateMs().size(), Percentile(timer.LateMs(), 0.5), p99, timer.Worst(),
                         p99 < 16.0 ? "met" : "NOT met");
         }
         network.CloseAll();
@@ -257,11 +215,7 @@ void MeasurePage(const char* title, uint16_t port, double stepMs)
 
 void RunQuotesBenchmark()
 {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    int argc = 1;
-    char name[] = "tradeshell-bench";
-    char* argv[] = {name, nullptr};
-    QApplication application(argc, argv);
+    TBenchApplication application;
     std::printf("The quotes page (Modules/Quotes/Quotes.so, offscreen) under a market feed:\n");
     for (const char* tickMs : {"2", "1"}) {
         test::TSimProcess sim({"--demo", "--market", "0", "--seed", "7", "--tick-ms", tickMs});

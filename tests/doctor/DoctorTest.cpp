@@ -217,7 +217,7 @@ TEST(Doctor, ReadableReportAndUsageErrors)
     TDoctorRun text = RunDoctor(std::string("'") + TRADESHELL_DEMO_DIR + "'");
     EXPECT_EQ(text.status, 0);
     EXPECT_NE(text.output.find("交易服务器"), std::string::npos);
-    EXPECT_NE(text.output.find("Trade.so"), std::string::npos);
+    EXPECT_NE(text.output.find("Modules/Trading/Trading.so"), std::string::npos);
     EXPECT_EQ(RunDoctor("--bogus").status, 2);
     EXPECT_EQ(RunDoctor("/nonexistent/folder").status, 2);
     EXPECT_EQ(RunDoctor(". -- 1 2 3 4 5 6 7").status, 2);
