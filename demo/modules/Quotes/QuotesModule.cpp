@@ -11,6 +11,7 @@
 #include "QuoteBook.h"
 #include "QuotesPage.h"
 
+#include "common/ModuleSupport.h"
 #include "common/Prices.h"
 
 #include <tradeshell/tradeshell.h>
@@ -30,22 +31,12 @@ using namespace tradeshell::demo;
 
 IModuleService* g_service = nullptr;
 
-void SetText(IStringSink* out, std::string_view text) { out->SetText(text.data(), int32_t(text.size())); }
-
 // A skin colour (0x00BBGGRR) as a QColor.
 QColor SkinColor(const char* id, uint32_t fallback)
 {
     ISkinService* skins = g_service ? g_service->GetSkinService() : nullptr;
     const uint32_t value = skins ? skins->GetColor(id, fallback) : fallback;
     return QColor(int(value & 0xFF), int(value >> 8 & 0xFF), int(value >> 16 & 0xFF));
-}
-
-// The body of a received packet, inflated when it came compressed; nothing when it is broken.
-std::optional<std::string> PlainBody(ISocketPacket* packet)
-{
-    const bool compressed = packet->HeaderPtr()[kHdrCompress] == '1';
-    return FromWire(std::string_view(reinterpret_cast<const char*>(packet->BodyPtr()), size_t(packet->BodySize())),
-                    compressed);
 }
 
 bool Succeeded(ISocketPacket* packet) { return std::memcmp(packet->HeaderPtr() + kHdrReturnCode, "00000", 5) == 0; }
@@ -62,17 +53,6 @@ public:
         packet->SetProtocolID(kQuoteSnapshot);
         return true;
     }
-};
-
-class TQuotesModule;
-
-class TQuotesForm final : public TModuleObject<IFormClass> {
-public:
-    explicit TQuotesForm(TQuotesModule& module) : m_module(module) {}
-    QWidget* CreateForm() override;
-
-private:
-    TQuotesModule& m_module;
 };
 
 class TQuotesModule final
@@ -234,16 +214,11 @@ private:
 
     TQuoteBook m_book;
     TMarketProviders m_providers;
-    TQuotesForm m_form{*this};
+    TPageForm<TQuotesModule> m_form{*this};
     QPointer<TQuotesPage> m_page; // owned by the shell once created
     ITCP_Service* m_link = nullptr;
     std::chrono::steady_clock::time_point m_lastRequest{};
 };
-
-QWidget* TQuotesForm::CreateForm()
-{
-    return Guard(nullptr, [&]() -> QWidget* { return m_module.CreatePage(); });
-}
 
 TQuotesModule g_module;
 

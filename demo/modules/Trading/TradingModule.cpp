@@ -14,6 +14,7 @@
 #include "OrderTicket.h"
 #include "TradingPage.h"
 
+#include "common/ModuleSupport.h"
 #include "common/Prices.h"
 
 #include <tradeshell/tradeshell.h>
@@ -33,18 +34,6 @@ using namespace tradeshell::demo;
 
 IModuleService* g_service = nullptr;
 
-void SetText(IStringSink* out, std::string_view text) { out->SetText(text.data(), int32_t(text.size())); }
-
-std::string_view BodyOf(ISocketPacket* packet)
-{
-    return {reinterpret_cast<const char*>(packet->BodyPtr()), size_t(packet->BodySize())};
-}
-
-std::optional<std::string> PlainBody(ISocketPacket* packet)
-{
-    return FromWire(BodyOf(packet), packet->HeaderPtr()[kHdrCompress] == '1');
-}
-
 std::string SideText(char side) { return side == kBuy ? "买" : "卖"; }
 
 // The trade link's framing; the parts of positions and the orders list hold whole records.
@@ -55,17 +44,6 @@ public:
     {
         return id == kPositions ? int32_t(kPositionRecordSize) : id == kOrders ? int32_t(kOrderRecordSize) : -1;
     }
-};
-
-class TTradingModule;
-
-class TTradingForm final : public TModuleObject<IFormClass> {
-public:
-    explicit TTradingForm(TTradingModule& module) : m_module(module) {}
-    QWidget* CreateForm() override;
-
-private:
-    TTradingModule& m_module;
 };
 
 // One request and its answer: the answer's plain body, or the link's reason for the failure.
@@ -308,7 +286,7 @@ private:
         QMetaObject::invokeMethod(m_gui, [call = std::move(call)] { Guard([&] { call(); }); }, Qt::QueuedConnection);
     }
 
-    TTradingForm m_form{*this};
+    TPageForm<TTradingModule> m_form{*this};
     TTradeFraming m_framing;
     ITCP_Service* m_link = nullptr;
     TLinkWorker* m_worker = nullptr;
@@ -321,11 +299,6 @@ private:
     bool m_hasLists = false;
     bool m_locked = false;
 };
-
-QWidget* TTradingForm::CreateForm()
-{
-    return Guard(nullptr, [&]() -> QWidget* { return m_module.CreatePage(); });
-}
 
 TTradingModule g_module;
 
