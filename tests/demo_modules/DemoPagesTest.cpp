@@ -28,6 +28,8 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace tradeshell::test {
 namespace {
@@ -41,6 +43,30 @@ public:
         return 0;
     }
     std::vector<std::pair<std::string, intptr_t>> texts; // text, 1 for an error
+};
+
+// Sees on which thread each request leaves: FilterOutgoing runs on the sending thread.
+class TSendThreads final : public TModuleObject<ITCP_PacketFilter> {
+public:
+    bool FilterOutgoing(ISocketPacket* packet) override
+    {
+        std::lock_guard guard(m_mutex);
+        m_sent.emplace_back(packet->GetProtocolID(), std::this_thread::get_id());
+        return true;
+    }
+    bool FilterIncoming(ISocketPacket*) override { return true; }
+    std::vector<std::thread::id> ThreadsOf(uint16_t id)
+    {
+        std::lock_guard guard(m_mutex);
+        std::vector<std::thread::id> threads;
+        for (const auto& [sentId, thread] : m_sent)
+            if (sentId == id) threads.push_back(thread);
+        return threads;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::pair<uint16_t, std::thread::id>> m_sent;
 };
 
 bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(20))
@@ -61,6 +87,7 @@ struct TDemoRun {
     TQtMailbox mailbox;
     TRecordingBoxes boxes;
     TStatusLine statusLine;
+    TSendThreads sendThreads;
     std::unique_ptr<TMessageService> messages;
     std::unique_ptr<TModuleService> modules;
     std::unique_ptr<TSkinService> skins;
@@ -121,6 +148,7 @@ protected:
         // What the login module does: log T001 in on the trade link.
         TTCPService* trade = run->network->GetLink("Trade");
         ASSERT_TRUE(trade && trade->Connect(true)) << (trade ? trade->LastErrorText() : "no link");
+        trade->AddModule(run->sendThreads.AsInterface());
         ISocketPacket* login = trade->GetPacket(0);
         login->SetProtocolID(demo::kLogin);
         const std::string body = demo::Pack(demo::TLoginRequest{"T001", "21218CCA77804D2BA1922C33E0151105"});
@@ -258,6 +286,11 @@ TEST_F(DemoPages, OrdersGoOutOffTheGuiThreadWithAnswerOrRefusalInTheStatusLine)
     EXPECT_TRUE(statusHas("成交: cu2603 买 1 手", 0));
     auto* orders = Find<QTableWidget>(run->tradingPage, "tb_Orders");
     ASSERT_TRUE(WaitFor([&] { return orders->rowCount() == 1 && orders->item(0, 6)->text() == "全部成交"; }));
+
+    // Both orders that went out left from a thread other than the GUI's.
+    const std::vector<std::thread::id> threads = run->sendThreads.ThreadsOf(demo::kOrderEntry);
+    ASSERT_EQ(threads.size(), 2u);
+    for (std::thread::id thread : threads) EXPECT_NE(thread, std::this_thread::get_id());
 }
 
 TEST_F(DemoPages, TheListsHideWhileTheScreenIsLocked)
