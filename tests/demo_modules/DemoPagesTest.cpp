@@ -299,11 +299,13 @@ TEST_F(DemoPages, TheListsHideWhileTheScreenIsLocked)
     auto* orders = Find<QTableWidget>(run->tradingPage, "tb_Orders");
     auto* lock = run->Module<IModuleLockNotify>("Trading");
     ASSERT_NE(lock, nullptr);
+    const auto statusText = [] { return Read([&](IStringSink* s) { run->Module<IModuleFrame>("Trading")->GetStatusText(s); }); };
+    ASSERT_TRUE(WaitFor([&] { return statusText() == "持仓 6 个, 委托 1 笔"; })) << statusText();
     lock->ScreenLocked(true);
     // The lists sit on tabs that may be in the background: what counts is that they are hidden.
     EXPECT_TRUE(positions->isHidden());
     EXPECT_TRUE(orders->isHidden());
-    EXPECT_EQ(Read([&](IStringSink* s) { run->Module<IModuleFrame>("Trading")->GetStatusText(s); }), "");
+    EXPECT_EQ(statusText(), "") << "the status text tells of the account too";
     lock->ScreenLocked(false);
     EXPECT_FALSE(positions->isHidden());
     EXPECT_FALSE(orders->isHidden());
