@@ -120,7 +120,7 @@ struct TDemoRun {
     {
         delete quotesPage; // their timers call into the modules
         delete tradingPage;
-        WaitFor([] { return false; }, std::chrono::seconds(0));
+        QApplication::processEvents();
         network->CloseAll();
         QApplication::processEvents();
         modules->SetNetworkService(nullptr);

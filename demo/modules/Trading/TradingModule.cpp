@@ -181,7 +181,10 @@ private:
             g_service->ShowStatusText(check.Error.c_str(), 1);
             return;
         }
-        if (!m_worker) return;
+        if (!m_worker) {
+            m_page->ShowResult(QStringLiteral("没有交易服务器"), true);
+            return;
+        }
         m_page->SetSending(true);
         const TOrderEntry entry = *check.Entry;
         m_worker->Post([this, entry] {
