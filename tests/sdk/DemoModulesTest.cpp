@@ -2,7 +2,15 @@
 #include "ModuleLibrary.h"
 #include "RecordingModuleService.h"
 
+#include "support/TempDir.h"
+
 #include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include <ctime>
 #include <string>
@@ -79,6 +87,28 @@ TEST(DemoModules, PageModulesRegisterOneObjectEachWithItsPage)
         EXPECT_EQ(Read([&](IStringSink* s) { frame->GetTradeTypeID(s); }), c.tradeType);
         EXPECT_TRUE(frame->Enabled());
         EXPECT_NE(frame->FormClass(), nullptr);
+    }
+}
+
+// The page modules link the demo protocol's static library. Its code stays each module's own: none
+// of it is exported, and none is bound as a unique symbol, which would keep the library mapped after
+// the shell refused and closed it.
+TEST(DemoModules, PageModulesKeepTheProtocolCodeTheirOwnAndUnloadCleanly)
+{
+    for (const char* name : {"Quotes", "Trading"}) {
+        SCOPED_TRACE(name);
+        TTempDir dir; // a fresh copy: the test above keeps the installed file loaded
+        const std::string copy = dir.PathOf(std::string(name) + ".so");
+        std::filesystem::copy_file(std::string(TRADESHELL_DEMO_DIR "Modules/") + name + "/" + name + ".so", copy);
+        void* handle = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(handle, nullptr) << dlerror();
+        EXPECT_NE(dlsym(handle, "InitModule"), nullptr);
+        EXPECT_EQ(dlsym(handle, "_ZN10tradeshell4demo11ReturnCodesEv"), nullptr) << "tradeshell::demo::ReturnCodes()";
+        dlclose(handle);
+        std::ifstream maps("/proc/self/maps");
+        std::stringstream text;
+        text << maps.rdbuf();
+        EXPECT_EQ(text.str().find(std::filesystem::canonical(copy).string()), std::string::npos) << "still mapped";
     }
 }
 
