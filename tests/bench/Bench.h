@@ -16,5 +16,8 @@ void RunWindowBenchmarks(const char* idleSeconds = nullptr);
 // The lateness of a 10 ms timer on the GUI thread of the main window under a market feed; needs a
 // QApplication.
 void RunTimerBenchmark();
+// The sample installation's quotes page under market feeds of 5 000 to 40 000 quotes per second:
+// what it takes in, how far it trails, and the lateness of a 10 ms timer on the GUI thread.
+void RunQuotesBenchmark();
 
 } // namespace tradeshell::bench

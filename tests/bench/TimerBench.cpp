@@ -3,6 +3,7 @@
 // 20 000 packets per second to a module that writes each packet into a label of the window, and a
 // 10 ms timer whose lateness shows how long the GUI thread is held.
 #include "Bench.h"
+#include "GuiBench.h"
 
 #include "messages/MessageBoxes.h"
 #include "messages/MessageService.h"
@@ -42,7 +43,6 @@ using namespace std::chrono_literals;
 
 constexpr uint16_t kStreamId = 0x2001;
 constexpr int kFeedRate = 20'000;
-constexpr auto kTimerPeriod = 10ms;
 constexpr auto kSettle = 1s;
 constexpr auto kMeasured = 10s;
 
@@ -54,27 +54,6 @@ public:
     void ResizeActivePage(Tfrm_Main&) override {}
     QAbstractButton* FindTitleButton(Tfrm_Main&, std::string_view) override { return nullptr; }
     void Release(Tfrm_Main&) override {}
-};
-
-// Message boxes that only count: nothing should ask anything during the run.
-class TSilentBoxes final : public IMessageBoxes {
-public:
-    int32_t ShowInfo(std::string_view) override { return Count(); }
-    int32_t ShowSuccess(std::string_view) override { return Count(); }
-    int32_t ShowError(std::string_view) override { return Count(); }
-    int32_t ShowWarning(std::string_view) override { return Count(); }
-    int32_t Confirm(std::string_view, int32_t) override { return Count(); }
-    void ShowWait(std::string_view, int32_t) override {}
-    void HideWait(bool) override {}
-    void ShowPopup(std::string_view, std::string_view, TPopupDetailAction, bool) override {}
-    int shown = 0;
-
-private:
-    int32_t Count()
-    {
-        ++shown;
-        return 1;
-    }
 };
 
 class TFramerModule final : public TModuleObject<ITCP_PacketSize> {
@@ -98,13 +77,6 @@ public:
     QLabel* label = nullptr;
     uint64_t received = 0;
 };
-
-double Percentile(std::vector<double>& values, double p)
-{
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, size_t(p * double(values.size())))];
-}
 
 } // namespace
 
@@ -179,40 +151,22 @@ void RunTimerBenchmark()
                     }
                 }
                 if (connected) {
-                    std::vector<double> lateMs;
-                    QTimer timer;
-                    timer.setTimerType(Qt::PreciseTimer);
-                    timer.setInterval(kTimerPeriod);
-                    Clock::time_point last;
-                    bool measuring = false;
-                    QObject::connect(&timer, &QTimer::timeout, [&] {
-                        const auto now = Clock::now();
-                        if (measuring)
-                            lateMs.push_back(std::chrono::duration<double, std::milli>(now - last - kTimerPeriod).count());
-                        last = now;
-                    });
-                    const auto run = [](auto duration) {
-                        const auto end = Clock::now() + duration;
-                        while (Clock::now() < end) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-                    };
-                    timer.start();
-                    run(kSettle);
+                    TTimerLateness timer;
+                    RunEventsFor(kSettle);
                     const uint64_t before = quotes.received;
-                    measuring = true;
-                    last = Clock::now();
+                    timer.Measure(true);
                     const auto start = Clock::now();
-                    run(kMeasured);
-                    measuring = false;
+                    RunEventsFor(kMeasured);
+                    timer.Measure(false);
                     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
                     const double rate = double(quotes.received - before) / seconds;
-                    timer.stop();
-                    const double p50 = Percentile(lateMs, 0.50);
-                    const double p99 = Percentile(lateMs, 0.99);
-                    const double worst = lateMs.empty() ? 0 : lateMs.back();
+                    timer.Stop();
+                    const double p50 = Percentile(timer.LateMs(), 0.50);
+                    const double p99 = Percentile(timer.LateMs(), 0.99);
                     std::printf("  packets delivered to the module: %.0f per second over %.1f s\n", rate, seconds);
                     std::printf("  10 ms timer lateness over %zu ticks: p50 %.3f ms, p99 %.3f ms, max %.3f ms   "
                                 "(goal: p99 under 5 ms) %s\n",
-                                lateMs.size(), p50, p99, worst, p99 < 5.0 ? "met" : "NOT met");
+                                timer.LateMs().size(), p50, p99, timer.Worst(), p99 < 5.0 ? "met" : "NOT met");
                 }
                 network.CloseAll();
                 QApplication::processEvents();

@@ -3,6 +3,7 @@
 // copy of the sample installation; then the program's CPU while it sits idle with the news ticker
 // scrolling and the two link lamps, and with the ticker hidden.
 #include "Bench.h"
+#include "GuiBench.h"
 
 #include "support/TempDir.h"
 
@@ -369,11 +370,7 @@ void RunWindowBenchmarks(const char* option)
         RunStartBenchmark(dir);
         RunIdleBenchmark(dir, idleSeconds);
     }
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    int argc = 1;
-    char name[] = "tradeshell-bench";
-    char* argv[] = {name, nullptr};
-    QApplication application(argc, argv);
+    TBenchApplication application;
     RunTimerBenchmark();
 }
 

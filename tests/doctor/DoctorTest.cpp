@@ -63,11 +63,15 @@ TEST(Doctor, SampleInstallationIsStartableWithItsSampleModules)
     json r = RunJson(TRADESHELL_DEMO_DIR, "", &status);
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(r["problems"].empty()) << r["problems"].dump();
-    EXPECT_EQ(r["config"]["ModuleDirs"], json::array({std::string("Trade=") + TRADESHELL_DEMO_DIR + "Modules/Trade/"}));
-    ASSERT_EQ(r["modules"].size(), 1u);
-    EXPECT_EQ(r["modules"][0]["Name"], "Trade");
-    EXPECT_EQ(r["modules"][0]["Library"], std::string(TRADESHELL_DEMO_DIR) + "Modules/Trade/Trade.so");
-    EXPECT_EQ(r["modules"][0]["Skip"], "");
+    EXPECT_EQ(r["config"]["ModuleDirs"], json::array({std::string("Quotes=") + TRADESHELL_DEMO_DIR + "Modules/Quotes/",
+                                                      std::string("Trading=") + TRADESHELL_DEMO_DIR + "Modules/Trading/"}));
+    ASSERT_EQ(r["modules"].size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        const std::string name = i == 0 ? "Quotes" : "Trading";
+        EXPECT_EQ(r["modules"][i]["Name"], name);
+        EXPECT_EQ(r["modules"][i]["Library"], std::string(TRADESHELL_DEMO_DIR) + "Modules/" + name + "/" + name + ".so");
+        EXPECT_EQ(r["modules"][i]["Skip"], "");
+    }
     ASSERT_EQ(r["servers"].size(), 2u);
     EXPECT_EQ(r["servers"][0]["Kind"], "Trade");
     EXPECT_EQ(r["servers"][0]["HostCount"], 2);
@@ -213,7 +217,7 @@ TEST(Doctor, ReadableReportAndUsageErrors)
     TDoctorRun text = RunDoctor(std::string("'") + TRADESHELL_DEMO_DIR + "'");
     EXPECT_EQ(text.status, 0);
     EXPECT_NE(text.output.find("交易服务器"), std::string::npos);
-    EXPECT_NE(text.output.find("Trade.so"), std::string::npos);
+    EXPECT_NE(text.output.find("Modules/Trading/Trading.so"), std::string::npos);
     EXPECT_EQ(RunDoctor("--bogus").status, 2);
     EXPECT_EQ(RunDoctor("/nonexistent/folder").status, 2);
     EXPECT_EQ(RunDoctor(". -- 1 2 3 4 5 6 7").status, 2);

@@ -22,7 +22,7 @@ foreach(checks IN ITEMS sdk_header_checks sdk_header_checks_plain)
   target_compile_options(${checks} PRIVATE -Werror)
 endforeach()
 target_compile_options(sdk_header_checks_plain PRIVATE -fno-exceptions -fno-rtti)
-add_dependencies(sdk_tests sdk_header_checks sdk_header_checks_plain demo_SysModule demo_Trade)
+add_dependencies(sdk_tests sdk_header_checks sdk_header_checks_plain demo_SysModule demo_Quotes demo_Trading)
 
 # What the out-of-tree builds against the SDK need (docs/examples/minimal-module, sdk/unique-module,
 # and the snippets that must or must not compile): the same cmake, generator and compiler, and this
