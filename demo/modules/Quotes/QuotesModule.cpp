@@ -138,6 +138,9 @@ private:
             g_service->LogError("行情模块: 行情快照格式错误,已忽略");
             return;
         }
+        // At every connect, and after a missed step: the log shows when quotes came (the demo's run
+        // script waits for this line).
+        g_service->LogInfo(("行情模块: 收到行情快照, " + std::to_string(snapshot->Quotes.size()) + " 个合约").c_str());
         m_book.Reset(*snapshot);
         if (m_page) m_page->ShowAll(m_book);
         Publish();
