@@ -115,6 +115,7 @@ TLoginOutcome TTradeLink::Login(const TCredentials& credentials)
         m_loginBody = body;
     }
     m_link->SetKeepAlive(true);
+    m_link->SetAutoReconnect(true);
     outcome.Ok = true;
     outcome.Digest = *digest;
     outcome.Answer = *answer;

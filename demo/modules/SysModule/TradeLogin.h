@@ -36,8 +36,8 @@ public:
     bool Attach(tradeshell::IModuleService* service);
     tradeshell::ITCP_Service* Link() const { return m_link; }
 
-    // Connects when needed and logs in. After a success the link logs in by itself after every
-    // reconnection and keeps the connection alive.
+    // Connects when needed and logs in. After a success the link reconnects when the connection
+    // is lost, logs in by itself after every reconnection and keeps the connection alive.
     TLoginOutcome Login(const TCredentials& credentials);
     // The server's clock; std::nullopt when the request fails.
     std::optional<tradeshell::demo::TClock> RequestClock();
