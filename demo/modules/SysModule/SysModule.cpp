@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -152,8 +153,9 @@ private:
     void StartClockRefresh()
     {
         if (m_clockTimer || !QCoreApplication::instance()) return;
-        m_clockTimer = new QTimer(QCoreApplication::instance());
-        QObject::connect(m_clockTimer, &QTimer::timeout, [this] {
+        // Owned here rather than by the application: its code lives in this library.
+        m_clockTimer = std::make_unique<QTimer>();
+        QObject::connect(m_clockTimer.get(), &QTimer::timeout, [this] {
             ITCP_Service* link = trade.Link();
             if (!link->Connected()) return;
             if (ISocketPacket* packet = link->GetPacket(0)) {
@@ -167,7 +169,7 @@ private:
 
     std::string m_message;
     std::string m_userDir;
-    QTimer* m_clockTimer = nullptr;
+    std::unique_ptr<QTimer> m_clockTimer;
 };
 
 TDemoSysModule g_module;
