@@ -64,10 +64,13 @@ TEST(Doctor, SampleInstallationIsStartableWithItsSampleModules)
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(r["problems"].empty()) << r["problems"].dump();
     EXPECT_EQ(r["config"]["ModuleDirs"], json::array({std::string("Trade=") + TRADESHELL_DEMO_DIR + "Modules/Trade/"}));
-    ASSERT_EQ(r["modules"].size(), 1u);
+    ASSERT_EQ(r["modules"].size(), 2u);
     EXPECT_EQ(r["modules"][0]["Name"], "Trade");
     EXPECT_EQ(r["modules"][0]["Library"], std::string(TRADESHELL_DEMO_DIR) + "Modules/Trade/Trade.so");
     EXPECT_EQ(r["modules"][0]["Skip"], "");
+    // The news module enables no trading mode: it has no short name.
+    EXPECT_EQ(r["modules"][1]["Name"], "News");
+    EXPECT_EQ(r["modules"][1]["Skip"], "");
     ASSERT_EQ(r["servers"].size(), 2u);
     EXPECT_EQ(r["servers"][0]["Kind"], "Trade");
     EXPECT_EQ(r["servers"][0]["HostCount"], 2);
