@@ -3,6 +3,7 @@
 #include "DemoTestSupport.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -36,10 +37,17 @@ class TTrader {
 public:
     explicit TTrader(std::vector<std::function<void(QWidget*)>> steps) : m_steps(std::move(steps))
     {
+        m_clock.start();
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             QWidget* window = LoginWindow();
             if (!window) {
                 m_acted = false;
+                return;
+            }
+            // A window that outlives the steps is cancelled, so that a fault fails the test
+            // rather than leaving it waiting.
+            if (m_clock.elapsed() > 10000) {
+                window->close();
                 return;
             }
             if (m_acted || m_next >= m_steps.size()) return;
@@ -55,6 +63,7 @@ private:
     std::vector<std::function<void(QWidget*)>> m_steps;
     size_t m_next = 0;
     bool m_acted = false;
+    QElapsedTimer m_clock;
     QTimer m_timer;
 };
 

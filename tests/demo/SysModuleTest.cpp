@@ -43,6 +43,7 @@ TEST_F(DemoModulesTest, TheDemoAccountOfDemoIniLogsInAndLeavesTheTradersKeys)
     ASSERT_NE(sys, nullptr);
     EXPECT_FALSE(sys->CanActivate("Quotes")); // nothing opens before a login
 
+    service->SetTradeTime(1.0); // far from the server's clock, which the login brings
     const std::string before = TodayAsDigits();
     ASSERT_TRUE(service->RunStartCheck()) << testing::PrintToString(boxes.shown);
     const std::string after = TodayAsDigits();
@@ -59,9 +60,9 @@ TEST_F(DemoModulesTest, TheDemoAccountOfDemoIniLogsInAndLeavesTheTradersKeys)
         EXPECT_EQ(Store(type + ".Trade.FirmInfo"), "演示期货有限公司 张三(T001)");
     }
     EXPECT_EQ(Store("Sys.FirstModule"), "Quotes");
-    // The trade clock is the server's: today, at most a few seconds from now.
+    // The trade clock is the server's: on this machine, today (local time differs from UTC by hours).
     const double days = service->GetTradeTime();
-    const double now = double(std::time(nullptr)) / 86400.0 + 25569.0; // UTC; local time differs by hours
+    const double now = double(std::time(nullptr)) / 86400.0 + 25569.0; // UTC
     EXPECT_LT(std::abs(days - now), 1.0) << days;
 
     EXPECT_TRUE(sys->CanActivate("Quotes"));
