@@ -11,12 +11,43 @@
 
 #include <tradeshell/tradeshell.h>
 
+#include <QApplication>
+#include <QWidget>
+
 #include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace tradeshell::test {
+
+// The application for the tests that open windows, on the offscreen platform.
+inline QApplication& App()
+{
+    static int argc = 1;
+    static char name[] = "demo_tests";
+    static char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Never destroyed: the modules' libraries it met are closed by then.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+// The visible top-level window of that object name; nullptr for none.
+inline QWidget* ShownWindow(const char* name)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == name && w->isVisible()) return w;
+    return nullptr;
+}
+
+template <class Widget>
+Widget* Child(QWidget* window, const char* name)
+{
+    Widget* child = window->findChild<Widget*>(name);
+    EXPECT_NE(child, nullptr) << name;
+    return child;
+}
 
 class DemoModulesTest : public ModuleServiceTest {
 protected:

@@ -14,23 +14,7 @@
 namespace tradeshell::test {
 namespace {
 
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "demo_tests";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Never destroyed: the modules' libraries it met are closed by then.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
-
-QWidget* LoginWindow()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == "frmLogin" && w->isVisible()) return w;
-    return nullptr;
-}
+QWidget* LoginWindow() { return ShownWindow("frmLogin"); }
 
 // Plays the trader: each time the login window shows, the next step runs on it.
 class TTrader {
@@ -66,14 +50,6 @@ private:
     QElapsedTimer m_clock;
     QTimer m_timer;
 };
-
-template <class Widget>
-Widget* Child(QWidget* window, const char* name)
-{
-    Widget* child = window->findChild<Widget*>(name);
-    EXPECT_NE(child, nullptr) << name;
-    return child;
-}
 
 std::function<void(QWidget*)> TypeAndLogIn(std::string password, std::string* traderShown, std::string* messageShown)
 {
