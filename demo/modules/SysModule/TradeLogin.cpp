@@ -81,13 +81,14 @@ TLoginOutcome TTradeLink::Login(const TCredentials& credentials)
         return outcome;
     }
     std::optional<std::string> digest = PasswordDigest(credentials.Password);
-    if (!digest) {
-        outcome.Message = "密码含有无法使用的字符";
+    std::optional<std::string> traderID = proto::Utf8ToGbk(credentials.TraderID);
+    if (!digest || !traderID) {
+        outcome.Message = digest ? "交易员代码含有无法使用的字符" : "密码含有无法使用的字符";
         return outcome;
     }
     std::string body;
     try {
-        body = proto::Pack(proto::TLoginRequest{credentials.TraderID, *digest});
+        body = proto::Pack(proto::TLoginRequest{*traderID, *digest});
     } catch (const proto::TDemoProtocolError&) {
         outcome.Message = "交易员代码过长";
         return outcome;

@@ -26,7 +26,7 @@ struct TLoginOutcome {
 };
 
 // MD5 of the password's GBK bytes as 32 uppercase hexadecimal digits: what the server and the lock
-// screen compare. std::nullopt for a password with a character GBK cannot write.
+// screen compare (both write GBK as GB18030). std::nullopt for a text that is not UTF-8.
 std::optional<std::string> PasswordDigest(const std::string& utf8Password);
 
 class TTradeLink final : public tradeshell::TModuleObject<tradeshell::ITCP_PacketSize, tradeshell::ITCP_LoginPacket,
