@@ -51,14 +51,14 @@ Widget* Child(QWidget* window, const char* name)
 
 class DemoModulesTest : public ModuleServiceTest {
 protected:
-    // simArgs: more options of the simulator's demo mode.
-    void StartDemo(std::vector<std::string> simArgs = {})
+    // simArgs: more options of the simulator's demo mode; parameters: the program's command line.
+    void StartDemo(std::vector<std::string> simArgs = {}, const std::vector<std::string>& parameters = {})
     {
         sim = std::make_unique<TSimProcess>(DemoArgs(std::move(simArgs)));
         ASSERT_TRUE(sim->Started()) << sim->Stderr();
         WriteNetwork(sim->Port(0));
         Install(TRADESHELL_DEMO_DIR "SysModule.so", "SysModule.so");
-        Start();
+        Start(parameters);
         network = std::make_unique<TNetworkService>(&pool);
         network->Load(dir.PathOf("Network.xml"), service->ConfigHolder(), service->DataStore());
         service->SetNetworkService(network.get());

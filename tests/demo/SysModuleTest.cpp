@@ -73,6 +73,15 @@ TEST_F(DemoModulesTest, TheDemoAccountOfDemoIniLogsInAndLeavesTheTradersKeys)
     for (const std::string& line : log.Lines()) EXPECT_EQ(line.find("888888"), std::string::npos) << line;
 }
 
+TEST_F(DemoModulesTest, ACopyStartedAgainLogsInWithTheTraderOfParameterTwoAndThePasswordHandedOver)
+{
+    StartDemo({}, {"1", "T003"});
+    service->DataStore().SetString("Trade.PWD", "666666"); // as the start-up reads it from the hand-over
+    ASSERT_TRUE(service->RunStartCheck()) << testing::PrintToString(boxes.shown);
+    EXPECT_EQ(Store("Trade.TraderID"), "T003");
+    EXPECT_EQ(Store("Trade.FirmId"), "F002");
+}
+
 struct TRefusal {
     const char* name;
     const char* trader;

@@ -52,6 +52,7 @@ TfrmLogin::TfrmLogin(const std::string& title, const std::vector<std::string>& w
     layout->addWidget(m_message);
     layout->addWidget(buttons);
     m_message->hide();
+    setMinimumWidth(320);
 }
 
 void TfrmLogin::SetTraderID(const std::string& traderID)
