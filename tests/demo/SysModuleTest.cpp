@@ -129,13 +129,14 @@ TEST_F(DemoModulesTest, SplitAnswersArriveJoinedByTheModulesRecordSizes)
 
 TEST_F(DemoModulesTest, AfterTheServerDroppedTheConnectionTheLinkReconnectsAndLogsInByItself)
 {
-    StartDemo({"--outage-every", "0.1", "--outage-seconds", "1"}); // every 6 s
+    // An outage 9 s after the start; the link tries again 3 s after the drop, well before the next.
+    StartDemo({"--outage-every", "0.15", "--outage-seconds", "1"});
     WriteAutoLogin("T003", "666666");
     ASSERT_TRUE(service->RunStartCheck());
     ASSERT_TRUE(Ask(Trade(), demo::kClock));
 
-    ASSERT_TRUE(PumpUntil([&] { return !Trade()->Connected(); }, 10s)) << "no outage";
-    ASSERT_TRUE(PumpUntil([&] { return Trade()->Connected(); }, 15s)) << "no reconnection";
+    ASSERT_TRUE(PumpUntil([&] { return !Trade()->Connected(); }, 15s)) << "no outage";
+    ASSERT_TRUE(PumpUntil([&] { return Trade()->Connected(); }, 8s)) << "no reconnection";
     // The server answers the clock only on a logged-in connection ("请先登录" otherwise).
     EXPECT_TRUE(Ask(Trade(), demo::kClock)) << Read([&](IStringSink* s) { Trade()->GetLastErrorText(s); });
 }

@@ -96,7 +96,8 @@ private:
             return false;
         }
         const std::string programDir = Read([](IStringSink* s) { g_service->GetProgramDir(s); });
-        m_userDir = Read([](IStringSink* s) { g_service->GetUserDir(s); });
+        // The folder of before the first login: a re-check must find the same Login.ini.
+        if (m_userDir.empty()) m_userDir = Read([](IStringSink* s) { g_service->GetUserDir(s); });
 
         if (std::optional<TCredentials> account = ReadAutoLogin(programDir)) return TryLogin(*account, {});
 
@@ -123,7 +124,9 @@ private:
         TSystemConfig* config = g_service->GetConfig();
         TfrmLogin window(config && config->AppTitle ? config->AppTitle : "登录", Ways(), !config || config->DispWayFlag);
         window.SetTraderID(traderID.empty() ? remembered.TraderID : traderID);
-        window.SetWay(!remembered.Way.empty() || !config || !config->DefaultWay ? remembered.Way : config->DefaultWay);
+        std::string way = remembered.Way;
+        if (way.empty() && config && config->DefaultWay) way = config->DefaultWay;
+        window.SetWay(way);
         if (!refusal.empty()) window.ShowRefusal(refusal);
         while (window.exec() == QDialog::Accepted) {
             if (TryLogin(window.Credentials(), window.Way())) return true;
