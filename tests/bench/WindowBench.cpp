@@ -205,7 +205,9 @@ private:
     std::thread m_reader;
 };
 
-// A fresh copy of the sample installation; news adds the benchmark's news module to Modules.xml.
+// A fresh copy of the sample installation, without its login (a system module whose check passes
+// at once) and without its news module, which would need the demo server; news adds the
+// benchmark's news module to Modules.xml.
 std::string CopyInstallation(const test::TTempDir& dir, const std::string& name, bool news)
 {
     const std::string folder = dir.PathOf(name + "/");
@@ -214,16 +216,20 @@ std::string CopyInstallation(const test::TTempDir& dir, const std::string& name,
     std::error_code ec;
     fs::remove_all(fs::path(folder) / "Logs", ec);
     fs::remove_all(fs::path(folder) / "CMakeFiles", ec);
+    fs::remove(folder + "SysModule.so");
+    fs::copy_file(TRADESHELL_SYS_PASS, folder + "SysModule.so");
+    std::string list = ReadText(folder + "Modules/Modules.xml");
+    if (const size_t entry = list.find("<Module Name=\"News\""); entry != std::string::npos)
+        list.erase(entry, list.find('\n', entry) + 1 - entry);
     if (news) {
         fs::create_directories(folder + "Modules/BenchNews");
         fs::copy_file(TRADESHELL_BENCH_NEWS, folder + "Modules/BenchNews/BenchNews.so",
                       fs::copy_options::overwrite_existing);
-        std::string list = ReadText(folder + "Modules/Modules.xml");
         const size_t end = list.rfind("</Modules>");
         if (end != std::string::npos)
             list.insert(end, "  <Module Name=\"BenchNews\" ShortName=\"BenchNews\" Kind=\"Dll\"/>\n");
-        WriteText(folder + "Modules/Modules.xml", list);
     }
+    WriteText(folder + "Modules/Modules.xml", list);
     return folder;
 }
 

@@ -65,13 +65,14 @@ TEST(Doctor, SampleInstallationIsStartableWithItsSampleModules)
     EXPECT_TRUE(r["problems"].empty()) << r["problems"].dump();
     EXPECT_EQ(r["config"]["ModuleDirs"], json::array({std::string("Quotes=") + TRADESHELL_DEMO_DIR + "Modules/Quotes/",
                                                       std::string("Trading=") + TRADESHELL_DEMO_DIR + "Modules/Trading/"}));
-    ASSERT_EQ(r["modules"].size(), 2u);
-    for (int i = 0; i < 2; ++i) {
-        const std::string name = i == 0 ? "Quotes" : "Trading";
+    ASSERT_EQ(r["modules"].size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        const std::string name = i == 0 ? "Quotes" : i == 1 ? "Trading" : "News";
         EXPECT_EQ(r["modules"][i]["Name"], name);
         EXPECT_EQ(r["modules"][i]["Library"], std::string(TRADESHELL_DEMO_DIR) + "Modules/" + name + "/" + name + ".so");
         EXPECT_EQ(r["modules"][i]["Skip"], "");
     }
+    // The news module enables no trading mode: it has no short name, so no module folder of its own.
     ASSERT_EQ(r["servers"].size(), 2u);
     EXPECT_EQ(r["servers"][0]["Kind"], "Trade");
     EXPECT_EQ(r["servers"][0]["HostCount"], 2);

@@ -12,25 +12,16 @@
 #include <fstream>
 #include <sstream>
 
-#include <ctime>
 #include <string>
 
 namespace tradeshell::test {
 namespace {
 
-std::string TodayAsDigits()
+// The login itself runs against the demo server in demo_tests; here only what the system module
+// registers, and that it opens nothing without a trade link.
+TEST(DemoModules, SystemModuleRegistersItsObjectAndRefusesToStartWithoutATradeLink)
 {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[16];
-    std::strftime(text, sizeof text, "%Y%m%d", &local);
-    return text;
-}
-
-TEST(DemoModules, SystemModuleLetsTheRunStartAndWritesTraderAndTradeDate)
-{
-    TRecordingModuleService service;
+    TRecordingModuleService service; // GetLink answers nullptr
     TModuleLibrary library(TRADESHELL_DEMO_DIR "SysModule.so");
     ASSERT_TRUE(library.Loaded()) << library.Error();
     EXPECT_EQ(library.Version(), "3.0.1");
@@ -44,16 +35,10 @@ TEST(DemoModules, SystemModuleLetsTheRunStartAndWritesTraderAndTradeDate)
     ASSERT_NE(QueryAs<IModule>(object), nullptr);
     EXPECT_EQ(Read([&](IStringSink* s) { QueryAs<IModule>(object)->ModuleName(s); }), "SysModule");
 
-    std::string before = TodayAsDigits();
-    EXPECT_TRUE(sys->Check());
-    std::string after = TodayAsDigits(); // the date may turn over during the call
-    EXPECT_EQ(service.Value("Trade.TraderID"), "demo");
-    std::string date = service.Value("Trade.TDate");
-    EXPECT_EQ(date.size(), 8u);
-    EXPECT_TRUE(date == before || date == after) << date;
-
-    EXPECT_TRUE(sys->CanActivate("Trading"));
-    EXPECT_TRUE(sys->CanActivate(""));
+    EXPECT_FALSE(sys->Check());
+    EXPECT_NE(Read([&](IStringSink* s) { sys->GetMessage(s); }).find("Network.xml"), std::string::npos);
+    EXPECT_EQ(service.Value("Trade.TraderID"), "");
+    EXPECT_FALSE(sys->CanActivate("Quotes"));
     EXPECT_TRUE(service.failures.empty());
 }
 

@@ -47,8 +47,8 @@ TEST(StartFramework, OnTheSampleInstallationReturnsWithEveryServiceWiredAndTheCu
         EXPECT_EQ(Stored(modules, "ParentHandle"), "0");
         EXPECT_EQ(Stored(modules, "FirstParentHandle"), "0");
         EXPECT_EQ(Stored(modules, "SetInPluginFlag"), "0");
-        // The sample system module's check ran.
-        EXPECT_EQ(Stored(modules, "Trade.TraderID"), "demo");
+        // The system module's check ran (the passing fixture the copy got).
+        EXPECT_EQ(Stored(modules, "Checks"), "SysModule;");
         ASSERT_NE(framework.reLogin, nullptr);
         const QList<QAction*> actions = framework.mainWindowService->GetActionList()->actions();
         ASSERT_GE(actions.size(), 2);

@@ -26,8 +26,9 @@ namespace tradeshell::test {
 
 inline constexpr auto kProgramWait = std::chrono::seconds(30);
 
-// A copy of the sample installation (program file, system module, listed module, settings) in
-// folder, without the logs of earlier runs.
+// A copy of the sample installation (program file, listed modules, settings) in folder, without
+// the logs of earlier runs. Its system module logs in on the demo server; these runs have none, so
+// the copy gets a system module whose check passes at once.
 inline void CopySampleInstallation(const std::string& folder)
 {
     namespace fs = std::filesystem;
@@ -36,6 +37,8 @@ inline void CopySampleInstallation(const std::string& folder)
     std::error_code ec;
     fs::remove_all(fs::path(folder) / "Logs", ec);
     fs::remove_all(fs::path(folder) / "CMakeFiles", ec);
+    fs::remove(fs::path(folder) / "SysModule.so"); // a new file: the old one may be mapped
+    fs::copy_file(FIXTURE_SYS_PASS, fs::path(folder) / "SysModule.so");
 }
 
 inline void WriteText(const std::string& path, const std::string& text)
