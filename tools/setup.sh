@@ -59,20 +59,58 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/nu
 cmake --build "$build" -j "$(nproc)"
 
 if [ "$mode" = run ]; then
-  program="$build/demo/tradeshell"
-  # With a display the trader sees the window.
-  if [ -n "${DISPLAY:-}" ]; then
-    exec "$program"
-  fi
-  # Without one: a virtual X server (24-bit) with a small window manager; once the main window
-  # shows, a picture of the screen goes into the build folder and the program is ended.
+  # The demo: the simulator's demo market on free local ports, and the client on the demo
+  # installation pointed at them.
+  sim="$build/tools/sim/tradeshell-sim"
   work=$(mktemp -d)
-  xvfb_pid="" wm_pid="" client_pid=""
+  sim_pid="" xvfb_pid="" wm_pid="" client_pid=""
   stop_all() {
-    for pid in $client_pid $wm_pid $xvfb_pid; do kill "$pid" 2>/dev/null || true; done
+    for pid in $client_pid $wm_pid $xvfb_pid $sim_pid; do kill "$pid" 2>/dev/null || true; done
     rm -rf "$work"
   }
   trap stop_all EXIT
+  "$sim" --demo --trade 0 --trade 0 --market 0 >"$work/ports" 2>"$work/sim.log" &
+  sim_pid=$!
+  for _ in $(seq 100); do
+    [ "$(grep -c '"port"' "$work/ports" 2>/dev/null)" = 3 ] && break
+    kill -0 "$sim_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  mapfile -t ports < <(grep -o '"port":[0-9]*' "$work/ports" | cut -d: -f2)
+  if [ "${#ports[@]}" != 3 ]; then
+    echo "the demo simulator did not start:" >&2
+    cat "$work/sim.log" >&2
+    exit 1
+  fi
+  # Network.xml names the simulator's default ports; the copy in the program folder gets the ones
+  # the simulator took.
+  point_at_simulator() {
+    sed -e "s/17001/${ports[0]}/g" -e "s/17002/${ports[1]}/g" -e "s/17101/${ports[2]}/g" \
+      "$root/demo/install/Network.xml" >"$1/Network.xml"
+  }
+  echo "demo market: tradeshell-sim --demo, trade ports ${ports[0]} and ${ports[1]}, market port ${ports[2]}"
+
+  # With a display the trader logs in (demo account T001, password 888888; docs/DEMO.md) and
+  # sees the window; the simulator ends with the client.
+  if [ -n "${DISPLAY:-}" ]; then
+    program_dir="$build/demo"
+    point_at_simulator "$program_dir"
+    mkdir -p "$program_dir/Users"
+    [ -f "$program_dir/Users/Login.ini" ] || printf '[Login]\r\nLastTraderID=T001\r\n' >"$program_dir/Users/Login.ini"
+    echo "log in as T001 with the password 888888"
+    status=0
+    "$program_dir/tradeshell" || status=$?
+    exit "$status"
+  fi
+
+  # Without one: a copy of the installation that logs the demo account in by itself (Demo.ini),
+  # under a virtual X server (24-bit) with a small window manager; once the first quotes are on
+  # the page, pictures of the screen go into the build folder and the client is ended.
+  program_dir="$work/client"
+  cp -r "$build/demo" "$program_dir"
+  rm -rf "$program_dir/Logs" "$program_dir/Users/"*
+  point_at_simulator "$program_dir"
+  printf '[Login]\r\nAutoTraderID=T001\r\nAutoPassword=888888\r\n' >"$program_dir/Demo.ini"
   # Xvfb picks a free display and writes its number once it accepts clients.
   Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
   xvfb_pid=$!
@@ -97,22 +135,28 @@ if [ "$mode" = run ]; then
     sleep 0.1
   done
   errors="$build/tradeshell-run.stderr"
-  TRADESHELL_DEBUG=1 "$program" 2>"$errors" &
+  TRADESHELL_DEBUG=1 "$program_dir/tradeshell" 2>"$errors" &
   client_pid=$!
+  # The quotes module logs each snapshot it receives; the log is GB18030.
+  quotes_came() {
+    cat "$program_dir"/Logs/*.log 2>/dev/null | iconv -f GB18030 -t UTF-8 2>/dev/null | grep -q "收到行情快照"
+  }
   ready=""
   for _ in $(seq 300); do
-    if grep -q "main window shown" "$errors"; then ready=1; break; fi
+    if grep -q "main window shown" "$errors" && quotes_came; then ready=1; break; fi
     kill -0 "$client_pid" 2>/dev/null || break
     sleep 0.1
   done
   if [ -z "$ready" ]; then
-    echo "tradeshell did not show its main window; its output is in $errors" >&2
+    echo "tradeshell did not show its main window with quotes; its output is in $errors" >&2
+    cp "$program_dir"/Logs/*.log "$build/" 2>/dev/null || true
     exit 1
   fi
-  # The line comes once the window has painted.
+  # The page redraws its quotes every 100 ms; a few of those, then the picture.
+  sleep 1
   shot="$build/tradeshell-run.png"
   import -window root "$shot"
-  echo "tradeshell showed its main window on the virtual display $DISPLAY"
+  echo "tradeshell logged in as T001 and showed quotes on the virtual display $DISPLAY"
   echo "screenshot: $shot"
   echo "program output: $errors"
   kill -TERM "$client_pid"
