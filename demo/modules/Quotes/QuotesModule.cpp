@@ -155,6 +155,7 @@ private:
             return;
         }
         if (!m_book.Queue(*update)) RequestSnapshot(); // a step was missed
+        if (m_page) m_page->ScheduleRefresh();
     }
 
     // At most one request a second: a snapshot takes a moment, and updates keep coming meanwhile.

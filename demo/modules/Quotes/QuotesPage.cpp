@@ -57,8 +57,14 @@ TQuotesPage::TQuotesPage(TTrendColors colors, std::function<void()> onRefresh,
         if (row < 0 || row == previousRow) return;
         if (QTableWidgetItem* item = m_table->item(row, kContract)) m_onSelected(item->text().toStdString());
     });
+    m_refresh->setSingleShot(true);
+    m_refresh->setInterval(kRefreshMs);
     connect(m_refresh, &QTimer::timeout, this, std::move(onRefresh));
-    m_refresh->start(kRefreshMs);
+}
+
+void TQuotesPage::ScheduleRefresh()
+{
+    if (!m_refresh->isActive()) m_refresh->start();
 }
 
 void TQuotesPage::ShowAll(const TQuoteBook& book)

@@ -31,8 +31,13 @@ class TQuotesPage final : public QWidget {
 public:
     static constexpr int kRefreshMs = 100;
 
-    // onRefresh runs every kRefreshMs; onSelected gets the contract of the row the trader picks.
+    // onRefresh runs kRefreshMs after ScheduleRefresh (once for any number of calls in between);
+    // onSelected gets the contract of the row the trader picks.
     TQuotesPage(TTrendColors colors, std::function<void()> onRefresh, std::function<void(const std::string&)> onSelected);
+
+    // Something waits to be shown: a timer that runs only while updates are queued leaves an idle
+    // client asleep, and under a feed still bounds the redraws to one per kRefreshMs.
+    void ScheduleRefresh();
 
     // Rebuilds every row (after a snapshot).
     void ShowAll(const TQuoteBook& book);
