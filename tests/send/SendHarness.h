@@ -4,6 +4,7 @@
 #pragma once
 
 #include "support/TempDir.h"
+#include "support/WaitFor.h"
 
 #include <chrono>
 #include <csignal>
@@ -30,12 +31,7 @@ inline constexpr auto kPatience = 10s;
 
 inline bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds patience = kPatience)
 {
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
+    return WaitFor(done, patience);
 }
 
 // A temporary folder that is the runtime folder's parent: the program's endpoints live in Folder().

@@ -25,7 +25,9 @@ namespace fs = std::filesystem;
 
 constexpr char kShown[] = "main window shown";
 
-class EmbeddedX11Test : public ::testing::Test {
+// A virtual X server with a window manager, a copy of the sample installation and a private
+// runtime folder.
+class VirtualDisplayProgramTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -37,6 +39,19 @@ protected:
         fs::create_directories(m_folder);
         fs::permissions(m_dir.PathOf("runtime"), fs::perms::owner_all, fs::perm_options::replace);
         fs::permissions(m_folder, fs::perms::owner_all, fs::perm_options::replace);
+    }
+
+    TTempDir m_dir;
+    TVirtualDisplay m_x;
+    std::string m_program, m_folder;
+};
+
+class EmbeddedX11Test : public VirtualDisplayProgramTest {
+protected:
+    void SetUp() override
+    {
+        VirtualDisplayProgramTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
 
         m_connection = xcb_connect(m_x.display.c_str(), nullptr);
         ASSERT_EQ(xcb_connection_has_error(m_connection), 0);
@@ -108,9 +123,6 @@ protected:
         xcb_flush(m_connection);
     }
 
-    TTempDir m_dir;
-    TVirtualDisplay m_x;
-    std::string m_program, m_folder;
     xcb_connection_t* m_connection = nullptr;
     xcb_window_t m_hostWindow = 0;
     std::unique_ptr<TPeerProgram> m_host;
@@ -244,26 +256,11 @@ TEST_F(EmbeddedX11Test, AValueThatIsNoWindowIsLoggedAndTheShellStartsOnItsOwn)
         << m_run->LogText();
 }
 
-} // namespace
-} // namespace tradeshell::test
-
-namespace tradeshell::test {
-namespace {
-
 // The whole chain from a shell prompt: tradeshell-send plays the host and starts the real program in
 // its window; a second tradeshell-send announces itself as the shell's peer and hides it; the host
 // hears the shell's texts; --list names the shell's endpoint.
-class SendHostsTheShellTest : public ::testing::Test {
+class SendHostsTheShellTest : public VirtualDisplayProgramTest {
 protected:
-    void SetUp() override
-    {
-        m_x.Start(m_dir);
-        if (IsSkipped() || HasFatalFailure()) return;
-        m_program = m_dir.PathOf("client/");
-        CopySampleInstallation(m_program);
-        fs::create_directories(m_dir.PathOf("runtime"));
-        fs::permissions(m_dir.PathOf("runtime"), fs::perms::owner_all, fs::perm_options::replace);
-    }
     std::vector<std::string> Environment() const
     {
         return {"DISPLAY=" + m_x.display, "HOME=" + m_dir.Dir(), "XDG_RUNTIME_DIR=" + m_dir.PathOf("runtime"),
@@ -285,10 +282,6 @@ protected:
         EXPECT_EQ(send.Wait(30s), 0) << m_dir.ReadBytes(std::string(output) + ".err");
         return m_dir.ReadBytes(output);
     }
-
-    TTempDir m_dir;
-    TVirtualDisplay m_x;
-    std::string m_program;
 };
 
 TEST_F(SendHostsTheShellTest, AHostAndACompanionDriveTheEmbeddedShellFromThePrompt)

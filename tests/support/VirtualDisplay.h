@@ -4,6 +4,7 @@
 #pragma once
 
 #include "support/TempDir.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -103,16 +104,6 @@ inline int RunProgram(const std::vector<std::string>& argv, const std::string& d
 {
     TProcess process(argv, {"DISPLAY=" + display}, output);
     return process.Started() ? process.Wait(30s) : -1;
-}
-
-inline bool WaitFor(const std::function<bool()>& done, std::chrono::seconds patience = 30s)
-{
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
 }
 
 // Xvfb and openbox on a free display; Start skips the test without Xvfb and fails without openbox.
