@@ -69,6 +69,8 @@ public:
         const uint16_t ids[] = {kQuoteSnapshot, kQuoteUpdate};
         m_link->AddModule(m_providers.AsInterface());
         m_link->RegisterProtocols(AsInterface(), ids, int32_t(std::size(ids)));
+        // The market has no login that would switch this on: without it a lost connection stays lost.
+        m_link->SetAutoReconnect(true);
         m_link->Connect(false);
     }
 
