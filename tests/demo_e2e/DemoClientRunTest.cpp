@@ -50,12 +50,21 @@ void InstallClient(const std::string& folder, const TSimProcess& sim)
     WriteText(folder + "Demo.ini", "[Login]\r\nAutoTraderID=T001\r\nAutoPassword=888888\r\n");
 }
 
+// The plug-in's lines among the program's debug output.
+std::string StepLines(const std::string& output)
+{
+    std::string lines;
+    for (size_t at = output.find("user step: "); at != std::string::npos; at = output.find("user step: ", at + 1))
+        lines += output.substr(at, output.find('\n', at) + 1 - at);
+    return lines;
+}
+
 TEST(DemoClientRun, TraderTradesAndTheClientRidesOutAnOutage)
 {
     // The first outage comes after the order has had time to fill, the second long after the
     // links are back.
     TSimProcess sim({"--demo", "--trade", "0", "--trade", "0", "--market", "0", "--seed", "7", "--tick-ms", "50",
-                     "--news-ms", "1000", "--outage-every", "0.2", "--outage-seconds", "1.5"});
+                     "--news-ms", "1000", "--outage-every", "0.25", "--outage-seconds", "1.5"});
     ASSERT_TRUE(sim.Started()) << sim.Stderr();
     TTempDir dir;
     const std::string folder = dir.PathOf("client/");
@@ -76,13 +85,13 @@ TEST(DemoClientRun, TraderTradesAndTheClientRidesOutAnOutage)
     };
     for (const std::string& step : steps)
         ASSERT_TRUE(program.WaitForText(step, "user step: order refused"))
-            << "not reached: " << step << "\n--- program:\n" << program.Stderr() << "\n--- log:\n"
-            << program.LogText() << "\n--- simulator:\n" << sim.Stderr();
+            << "not reached: " << step << "\n--- steps reached:\n" << StepLines(program.Stderr())
+            << "--- log:\n" << program.LogText() << "--- simulator:\n" << sim.Stderr();
     // The bought lot is a new long holding of one lot (the account held none of that contract).
-    const std::string output = program.Stderr();
-    const size_t shown = output.find("user step: position shown: ");
-    EXPECT_EQ(output.substr(output.find(' ', shown + 27), output.find('\n', shown) - output.find(' ', shown + 27)),
-              " 多 1");
+    const std::string reached = StepLines(program.Stderr());
+    const size_t shown = reached.find("user step: position shown: ");
+    const std::string line = reached.substr(shown, reached.find('\n', shown) - shown);
+    EXPECT_TRUE(line.ends_with(" 多 1")) << line;
     program.Stop();
 }
 
