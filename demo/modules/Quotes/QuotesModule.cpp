@@ -141,6 +141,10 @@ private:
         // At every connect, and after a missed step: the log shows when quotes came (the demo's run
         // script waits for this line).
         g_service->LogInfo(("行情模块: 收到行情快照, " + std::to_string(snapshot->Quotes.size()) + " 个合约").c_str());
+        // The market has no login that would switch this on, so a lost connection would stay lost.
+        // Switched on once the market has answered: before its first connection the link would
+        // wait a whole reconnection interval.
+        if (!m_link->GetAutoReconnect()) m_link->SetAutoReconnect(true);
         m_book.Reset(*snapshot);
         if (m_page) m_page->ShowAll(m_book);
         Publish();
