@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string_view>
+#include <utility>
 
 namespace tradeshell {
 
@@ -37,6 +38,30 @@ public:
 
 protected:
     ~IMessageBoxes() = default;
+};
+
+// Passes every call on to another implementation: a wrapper derives from it and overrides what it
+// changes. inner must outlive the wrapper.
+class TForwardingMessageBoxes : public IMessageBoxes {
+public:
+    explicit TForwardingMessageBoxes(IMessageBoxes& inner) : m_inner(inner) {}
+
+    int32_t ShowInfo(std::string_view text) override { return m_inner.ShowInfo(text); }
+    int32_t ShowSuccess(std::string_view text) override { return m_inner.ShowSuccess(text); }
+    int32_t ShowError(std::string_view text) override { return m_inner.ShowError(text); }
+    int32_t ShowWarning(std::string_view text) override { return m_inner.ShowWarning(text); }
+    int32_t Confirm(std::string_view text, int32_t buttonSet) override { return m_inner.Confirm(text, buttonSet); }
+    void ShowWait(std::string_view text, int32_t timeoutMs) override { m_inner.ShowWait(text, timeoutMs); }
+    void HideWait(bool all) override { m_inner.HideWait(all); }
+    void ShowPopup(std::string_view text, std::string_view title, TPopupDetailAction detail, bool stay) override
+    {
+        m_inner.ShowPopup(text, title, std::move(detail), stay);
+    }
+
+protected:
+    ~TForwardingMessageBoxes() = default;
+
+    IMessageBoxes& m_inner;
 };
 
 // Installs the implementation the free functions use; nullptr returns to the headless default,

@@ -7,7 +7,7 @@
 
 namespace tradeshell {
 
-TLockAwareMessageBoxes::TLockAwareMessageBoxes(IMessageBoxes& inner) : m_inner(inner)
+TLockAwareMessageBoxes::TLockAwareMessageBoxes(IMessageBoxes& inner) : TForwardingMessageBoxes(inner)
 {
     setObjectName(QStringLiteral("LockAwareMessageBoxes"));
     connect(&TLockState::Instance(), &TLockState::Unlocked, this, &TLockAwareMessageBoxes::ShowWaitingPopups);

@@ -16,7 +16,7 @@
 
 namespace tradeshell {
 
-class TLockAwareMessageBoxes final : public QObject, public IMessageBoxes {
+class TLockAwareMessageBoxes final : public QObject, public TForwardingMessageBoxes {
     Q_OBJECT
     Q_PROPERTY(int WaitingPopups READ WaitingPopups)
     Q_PROPERTY(int WaitingBoxes READ WaitingBoxes)
@@ -32,8 +32,6 @@ public:
     int32_t ShowError(std::string_view text) override;
     int32_t ShowWarning(std::string_view text) override;
     int32_t Confirm(std::string_view text, int32_t buttonSet) override;
-    void ShowWait(std::string_view text, int32_t timeoutMs) override { m_inner.ShowWait(text, timeoutMs); }
-    void HideWait(bool all) override { m_inner.HideWait(all); }
     void ShowPopup(std::string_view text, std::string_view title, TPopupDetailAction detail, bool stay) override;
 
     int WaitingPopups() const { return int(m_popups.size()); }
@@ -53,7 +51,6 @@ private:
     int32_t AfterUnlock(std::string_view text, Show show);
     void ShowWaitingPopups();
 
-    IMessageBoxes& m_inner;
     std::deque<TPopup> m_popups;
     size_t m_droppedPopups = 0;
     int m_waitingBoxes = 0;

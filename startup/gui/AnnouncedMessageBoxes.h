@@ -10,25 +10,16 @@
 
 namespace tradeshell {
 
-class TAnnouncedMessageBoxes final : public IMessageBoxes {
+class TAnnouncedMessageBoxes final : public TForwardingMessageBoxes {
 public:
     // inner must outlive this object.
-    explicit TAnnouncedMessageBoxes(IMessageBoxes& inner) : m_inner(inner) {}
+    explicit TAnnouncedMessageBoxes(IMessageBoxes& inner) : TForwardingMessageBoxes(inner) {}
 
     int32_t ShowInfo(std::string_view text) override;
     int32_t ShowSuccess(std::string_view text) override;
     int32_t ShowError(std::string_view text) override;
     int32_t ShowWarning(std::string_view text) override;
     int32_t Confirm(std::string_view text, int32_t buttonSet) override;
-    void ShowWait(std::string_view text, int32_t timeoutMs) override { m_inner.ShowWait(text, timeoutMs); }
-    void HideWait(bool all) override { m_inner.HideWait(all); }
-    void ShowPopup(std::string_view text, std::string_view title, TPopupDetailAction detail, bool stay) override
-    {
-        m_inner.ShowPopup(text, title, std::move(detail), stay);
-    }
-
-private:
-    IMessageBoxes& m_inner;
 };
 
 } // namespace tradeshell
