@@ -12,14 +12,8 @@
 
 namespace demonews {
 
-// A news item with its texts in UTF-8.
-struct TNews {
-    uint32_t NewsID = 0;
-    uint32_t Date = 0;
-    uint32_t Time = 0;
-    std::string Caption;
-    std::string Text;
-};
+// A news item as the server sent it, with its caption and text converted from GBK to UTF-8.
+using TNews = tradeshell::demo::TNewsItem;
 
 class TNewsBoard {
 public:
