@@ -1,6 +1,6 @@
-// The minimal example of docs/MODULES.md, configured, built and installed out of the tree against
-// the SDK as `cmake --install --component sdk` puts it into a fresh prefix, with the same cmake,
-// generator and compiler as this build. The libraries are then opened as the shell opens them, and
+// The minimal example of docs/MODULES.md and the sample installation's modules, configured, built and
+// installed out of the tree against the SDK as `cmake --install --component sdk` puts it into a fresh
+// prefix, with the same cmake, generator and compiler as this build. The libraries are then opened as the shell opens them, and
 // finally started in a program folder by the shell's own module service.
 #include "ModuleLibrary.h"
 #include "ProgramRun.h"
@@ -220,6 +220,43 @@ TEST(ModuleBuild, MinimalExampleBuildsOutOfTreeAgainstInstalledSdk)
 
     // And in the shell's own module service, from copies that share nothing with the libraries above.
     RunInModuleService(program);
+}
+
+// The sample installation's modules, whose folder is also a project of its own, built the same way:
+// against the installed SDK, Qt and zlib only, into the program folder's layout. Each library is then
+// opened as the shell opens it and registers what the in-tree build's copy registers.
+TEST(ModuleBuild, DemoModulesBuildOutOfTreeAgainstInstalledSdk)
+{
+    TTempDir scratch;
+    const std::string prefix = scratch.PathOf("sdk"), build = scratch.PathOf("build"), program = scratch.PathOf("program");
+    ASSERT_NO_FATAL_FAILURE(BuildAgainstInstalledSdk(scratch, TRADESHELL_DEMO_MODULES_DIR, program));
+
+    std::string commands = ReadText(build + "/compile_commands.json");
+    EXPECT_NE(commands.find(prefix + "/include"), std::string::npos) << commands;
+    EXPECT_EQ(commands.find(TRADESHELL_SDK_SOURCE_DIR), std::string::npos) << commands;
+
+    struct TCase {
+        const char* path;
+        const char* init; // nullptr: not a module (the IM plug-in)
+    };
+    for (const TCase& c : {TCase{"SysModule.so", "InitSysModule"}, TCase{"Modules/Quotes/Quotes.so", "InitModule"},
+                           TCase{"Modules/Trading/Trading.so", "InitModule"}, TCase{"Modules/News/News.so", "InitModule"},
+                           TCase{"Plugins/IM/IMDll.so", nullptr}}) {
+        SCOPED_TRACE(c.path);
+        EXPECT_TRUE(fs::is_regular_file(build + "/" + c.path));
+        TModuleLibrary library(program + "/" + c.path);
+        ASSERT_TRUE(library.Loaded()) << library.Error();
+        if (c.init == nullptr) {
+            EXPECT_NE(library.Symbol<void (*)()>("GetIMPubInter"), nullptr);
+            continue;
+        }
+        EXPECT_EQ(library.Version(), "3.0.1");
+        TRecordingModuleService service;
+        ASSERT_TRUE(library.Init(c.init, &service));
+        ASSERT_EQ(service.registered.size(), 1u);
+        EXPECT_NE(QueryAs<IModule>(service.registered[0]), nullptr);
+        EXPECT_TRUE(service.failures.empty());
+    }
 }
 
 // Whether the file is mapped into this process.

@@ -24,7 +24,7 @@ endforeach()
 target_compile_options(sdk_header_checks_plain PRIVATE -fno-exceptions -fno-rtti)
 add_dependencies(sdk_tests sdk_header_checks sdk_header_checks_plain demo_SysModule demo_Quotes demo_Trading)
 
-# What the out-of-tree builds against the SDK need (docs/examples/minimal-module, sdk/unique-module,
+# What the out-of-tree builds against the SDK need (docs/examples/minimal-module, demo/modules, sdk/unique-module,
 # and the snippets that must or must not compile): the same cmake, generator and compiler, and this
 # build folder to install the SDK from; and where the sources and the document are.
 target_compile_definitions(sdk_tests PRIVATE
@@ -35,6 +35,7 @@ target_compile_definitions(sdk_tests PRIVATE
   TRADESHELL_PROJECT_BINARY_DIR="${PROJECT_BINARY_DIR}"
   TRADESHELL_SDK_SOURCE_DIR="${PROJECT_SOURCE_DIR}/modules/sdk"
   TRADESHELL_EXAMPLE_DIR="${PROJECT_SOURCE_DIR}/docs/examples/minimal-module"
+  TRADESHELL_DEMO_MODULES_DIR="${PROJECT_SOURCE_DIR}/demo/modules"
   TRADESHELL_UNIQUE_MODULE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/sdk/unique-module"
   TRADESHELL_MODULES_DOC="${PROJECT_SOURCE_DIR}/docs/MODULES.md"
   TRADESHELL_DEMO_DIR="${PROJECT_BINARY_DIR}/demo/")
@@ -42,6 +43,7 @@ target_compile_definitions(sdk_tests PRIVATE
 # The out-of-tree builds take a while: a generous time-out and the label "slow" (ctest -LE slow
 # leaves them out). Discovered tests exist only when ctest runs, so their properties are set then.
 set(sdk_slow_tests "ModuleBuild.MinimalExampleBuildsOutOfTreeAgainstInstalledSdk"
+  "ModuleBuild.DemoModulesBuildOutOfTreeAgainstInstalledSdk"
   "ModuleBuild.RefusedModuleWithUniqueSymbolsIsUnmapped")
 file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/sdk_tests_slow.cmake @ONLY CONTENT [[
 foreach(test IN ITEMS @sdk_slow_tests@)
