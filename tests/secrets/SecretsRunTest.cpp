@@ -10,6 +10,8 @@
 // Not searched, because they hold the secrets by design: the data store in memory, the login packet
 // and the SOCKS negotiation on the wire (to the server and the proxy, which must get them),
 // Proxy.ini (where the proxy's password is configured) and the plug-in's SecretSteps.txt.
+// Not seen: anything the session never writes out (memory, the X selection, a core dump), and
+// what the main window sends a host in embedded mode, which needs an X server.
 #include "SecretScan.h"
 
 #include "sim/SimHarness.h"
@@ -209,6 +211,7 @@ TEST(SecretsInTheClear, NoPasswordInTheLogsTracesChannelOrTheProcessesAProxiedSe
     fs::permissions(dir.PathOf("runtime"), fs::perms::owner_all, fs::perm_options::replace);
     fs::permissions(dir.PathOf("runtime/tradeshell"), fs::perms::owner_all, fs::perm_options::replace);
 
+    const fs::file_time_type installed = fs::file_time_type::clock::now();
     std::map<std::string, std::string> sources; // what is searched, by where it comes from
     TProgramRun program(folder, {{"XDG_RUNTIME_DIR", dir.PathOf("runtime")}});
     // The restarted copy writes to the same standard error: every step of both is in one file.
@@ -257,9 +260,16 @@ TEST(SecretsInTheClear, NoPasswordInTheLogsTracesChannelOrTheProcessesAProxiedSe
         sources["the probe's output (" + kind + ")"] = probe.out;
         sources["the probe's debug sink (" + kind + ")"] = probe.err;
     }
+    // The logs, and every other file the session wrote in the installation (settings kept for
+    // the next start, the remembered login), but the two that hold the secrets as their input.
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder + "Logs", ec))
-        sources["Logs/" + entry.path().filename().string()] = FileBytes(entry.path().string());
+    for (const auto& entry : fs::recursive_directory_iterator(folder, ec)) {
+        const std::string name = fs::relative(entry.path(), folder).string();
+        if (!entry.is_regular_file() || entry.last_write_time() < installed || name == "SecretSteps.txt" ||
+            name == "Proxy.ini" || name == "PeerDone" || name.starts_with("updater-") || name.starts_with("stderr-"))
+            continue;
+        sources[name] = FileBytes(entry.path().string());
+    }
 
     // The sources hold what they should: the traces were on and both links went through the proxy.
     const std::string& debug = sources["the debug sink of both copies (standard error)"];
