@@ -2,9 +2,9 @@
 // of the demo installation against tradeshell-sim --demo, through a SOCKS 5 proxy that asks for a
 // user name and password, with the debug sink and every packet trace on. The plug-in
 // SecretSteps.so logs the demo account T004 in through the login window, locks and unlocks the
-// screen, and switches the order mode, which starts the program again with the password handed
-// over; the test speaks to the main window as a peer on the command channel, and the probe opens
-// the links with the same Proxy.ini. Then every output is searched for the trader's password, its
+// screen, opens the IM conversation and switches the order mode, which starts the program again
+// with the password handed over; the test speaks to the main window as a peer on the command
+// channel, and the probe opens the links with the same Proxy.ini. Then every output is searched for the trader's password, its
 // digest (which logs in on its own: the server takes it as the password) and the proxy's password.
 //
 // Not searched, because they hold the secrets by design: the data store in memory, the login packet
@@ -227,6 +227,7 @@ TEST(SecretsInTheClear, NoPasswordInTheLogsTracesChannelOrTheProcessesAProxiedSe
                "--- proxy:\n" + proxy.Log();
     };
     ASSERT_TRUE(reached("unlocked")) << steps();
+    ASSERT_TRUE(reached("IM shown")) << steps();
     ASSERT_TRUE(reached("waiting for the peer")) << steps();
     sources["the first copy's environment"] = FileBytes("/proc/" + std::to_string(program.Pid()) + "/environ");
     sources["the first copy's command line"] = FileBytes("/proc/" + std::to_string(program.Pid()) + "/cmdline");
