@@ -17,7 +17,9 @@
 #include "sim/SimHarness.h"
 #include "startup_gui/ProgramRun.h"
 #include "support/ProxyPeers.h"
+#include "support/PeerProgram.h"
 #include "support/TempDir.h"
+#include "support/VirtualDisplay.h"
 #include "support/WaitFor.h"
 
 #include "remote/commands/EndpointList.h"
@@ -25,10 +27,13 @@
 
 #include <gtest/gtest.h>
 
+#include <xcb/xcb.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -128,18 +133,33 @@ std::vector<pid_t> OtherCopies(const std::string& programFile, const std::vector
     return copies;
 }
 
-// What a peer window receives on the command channel while it speaks to the main window: the
+// The commands a host or companion window sends the main window, to the handle sender.
+std::vector<std::string> PeerCommands(intptr_t sender)
+{
+    return {"<Trader><Order action=\"MainWndHandle\" mainHandle=\"" + std::to_string(sender) + "\"/></Trader>",
+            "<Trader><Order action=\"SetCurrentSecurity\" stkLabel=\"SHcu2603\"/></Trader>",
+            "<Trader><Order action=\"SendPrice\" stkLabel=\"cu2603\" bid=\"72440\" ask=\"72450\"/></Trader>",
+            "<Trader><Order action=\"SpiritHide\"/></Trader>", "<Trader><Order action=\"SpiritShow\"/></Trader>"};
+}
+
+// The main window's endpoint, once the program listens on it.
+std::optional<TEndpointInfo> MainWindowEndpoint(const std::string& runtimeFolder, pid_t programPid)
+{
+    std::optional<TEndpointInfo> window;
+    EXPECT_TRUE(WaitFor([&] {
+        for (const TEndpointInfo& endpoint : ListEndpoints(runtimeFolder))
+            if (endpoint.pid == programPid) window = endpoint;
+        return window.has_value();
+    })) << "the main window's endpoint did not appear";
+    return window;
+}
+
+// What a companion window receives on the command channel while it speaks to the main window: the
 // texts sent to it and the answers to its own commands.
 std::string SpeakAsPeer(const std::string& runtimeFolder, pid_t programPid)
 {
-    std::vector<TEndpointInfo> endpoints;
-    EXPECT_TRUE(WaitFor([&] {
-        endpoints = ListEndpoints(runtimeFolder);
-        return std::any_of(endpoints.begin(), endpoints.end(), [&](const TEndpointInfo& e) { return e.pid == programPid; });
-    })) << "the main window's endpoint did not appear";
-    const auto window = std::find_if(endpoints.begin(), endpoints.end(),
-                                     [&](const TEndpointInfo& e) { return e.pid == programPid; });
-    if (window == endpoints.end()) return {};
+    const std::optional<TEndpointInfo> window = MainWindowEndpoint(runtimeFolder, programPid);
+    if (!window) return {};
 
     std::string traffic;
     TCommandEndpoint self([&](intptr_t sender, std::string_view text) {
@@ -147,13 +167,7 @@ std::string SpeakAsPeer(const std::string& runtimeFolder, pid_t programPid)
     });
     std::string error;
     EXPECT_TRUE(self.Open(runtimeFolder, window->display, kPeerHandle, error)) << error;
-    const std::string handle = std::to_string(kPeerHandle);
-    for (const std::string& command :
-         {"<Trader><Order action=\"MainWndHandle\" mainHandle=\"" + handle + "\"/></Trader>",
-          std::string("<Trader><Order action=\"SetCurrentSecurity\" stkLabel=\"SHcu2603\"/></Trader>"),
-          std::string("<Trader><Order action=\"SendPrice\" stkLabel=\"cu2603\" bid=\"72440\" ask=\"72450\"/></Trader>"),
-          std::string("<Trader><Order action=\"SpiritHide\"/></Trader>"),
-          std::string("<Trader><Order action=\"SpiritShow\"/></Trader>")}) {
+    for (const std::string& command : PeerCommands(kPeerHandle)) {
         const TCopyDataResult result = SendCopyData(window->handle, command, self);
         EXPECT_EQ(result.status, TCopyDataStatus::Answered) << command << ": " << result.error;
         traffic += "answer " + std::to_string(result.answer) + "\n";
@@ -197,23 +211,46 @@ TProbeRun RunProbe(const std::string& folder, const std::string& kind, const TTe
     return run;
 }
 
-TEST(SecretsInTheClear, NoPasswordInTheLogsTracesChannelOrTheProcessesAProxiedSessionStarts)
+// Where the main window lives: on its own (the offscreen platform), or embedded in a host's window
+// on a virtual X server, where the host is the peer on the command channel and receives what the
+// window sends it.
+struct THost {
+    std::map<std::string, std::string> environment; // for the program
+    TPeerProgram* peer = nullptr;
+    intptr_t handle = 0; // the peer's
+};
+
+class SecretsInTheClear : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(m_dir.PathOf("runtime/tradeshell"));
+        fs::permissions(m_dir.PathOf("runtime"), fs::perms::owner_all, fs::perm_options::replace);
+        fs::permissions(m_dir.PathOf("runtime/tradeshell"), fs::perms::owner_all, fs::perm_options::replace);
+    }
+    std::string RuntimeFolder() const { return m_dir.PathOf("runtime/tradeshell/"); }
+
+    void RunSession(const THost& host);
+
+    TTempDir m_dir;
+};
+
+void SecretsInTheClear::RunSession(const THost& host)
 {
     TProxyPeer proxy;
     ASSERT_EQ(proxy.StartMicrosocks(kProxyUser, kProxyPassword), "");
     TSimProcess sim({"--demo", "--trade", "0", "--trade", "0", "--market", "0", "--seed", "11", "--tick-ms", "200",
                      "--news-ms", "1000"});
     ASSERT_TRUE(sim.Started()) << sim.Stderr();
-    TTempDir dir;
+    const TTempDir& dir = m_dir;
     const std::string folder = dir.PathOf("client/");
     ASSERT_NO_FATAL_FAILURE(InstallClient(folder, sim, proxy.Port()));
-    fs::create_directories(dir.PathOf("runtime/tradeshell"));
-    fs::permissions(dir.PathOf("runtime"), fs::perms::owner_all, fs::perm_options::replace);
-    fs::permissions(dir.PathOf("runtime/tradeshell"), fs::perms::owner_all, fs::perm_options::replace);
 
     const fs::file_time_type installed = fs::file_time_type::clock::now();
     std::map<std::string, std::string> sources; // what is searched, by where it comes from
-    TProgramRun program(folder, {{"XDG_RUNTIME_DIR", dir.PathOf("runtime")}});
+    std::map<std::string, std::string> environment = host.environment;
+    environment["XDG_RUNTIME_DIR"] = dir.PathOf("runtime");
+    TProgramRun program(folder, environment);
     // The restarted copy writes to the same standard error: every step of both is in one file.
     auto reached = [&](const std::string& step) {
         return WaitFor([&] { return program.Stderr().find("secret step: " + step + "\n") != std::string::npos; }, 60s);
@@ -231,7 +268,14 @@ TEST(SecretsInTheClear, NoPasswordInTheLogsTracesChannelOrTheProcessesAProxiedSe
     ASSERT_TRUE(reached("waiting for the peer")) << steps();
     sources["the first copy's environment"] = FileBytes("/proc/" + std::to_string(program.Pid()) + "/environ");
     sources["the first copy's command line"] = FileBytes("/proc/" + std::to_string(program.Pid()) + "/cmdline");
-    sources["the command channel as the peer received it"] = SpeakAsPeer(dir.PathOf("runtime/tradeshell/"), program.Pid());
+    if (host.peer) {
+        const std::optional<TEndpointInfo> window = MainWindowEndpoint(RuntimeFolder(), program.Pid());
+        ASSERT_TRUE(window);
+        for (const std::string& command : PeerCommands(host.handle)) host.peer->Send(window->handle, command);
+        EXPECT_TRUE(WaitFor([&] { return host.peer->AllAnswered(); }));
+    } else {
+        sources["the command channel as a companion window received it"] = SpeakAsPeer(RuntimeFolder(), program.Pid());
+    }
     WriteText(folder + "PeerDone", "");
 
     ASSERT_TRUE(reached("restarted copy unlocked")) << steps();
@@ -254,6 +298,11 @@ TEST(SecretsInTheClear, NoPasswordInTheLogsTracesChannelOrTheProcessesAProxiedSe
     EXPECT_TRUE(WaitFor([&] { return OtherCopies(programFile, {program.Pid()}).empty(); })) << "the restarted copy stays";
     EXPECT_EQ(program.WaitExit(), 0);
     sources["the debug sink of both copies (standard error)"] = program.Stderr();
+    if (host.peer) {
+        for (const std::string& text : host.peer->Received())
+            sources["the command channel as the host received it"] += text + "\n";
+        EXPECT_NE(sources["the command channel as the host received it"].find("SendMsgHandle"), std::string::npos);
+    }
 
     for (const std::string kind : {"Trade", "Market"}) {
         const TProbeRun probe = RunProbe(folder, kind, dir);
@@ -291,6 +340,39 @@ TEST(SecretsInTheClear, NoPasswordInTheLogsTracesChannelOrTheProcessesAProxiedSe
     std::string report;
     for (const std::string& find : finds) report += find + "\n";
     EXPECT_TRUE(finds.empty()) << report;
+}
+
+TEST_F(SecretsInTheClear, NoPasswordInTheLogsTracesChannelOrTheProcessesAProxiedSessionStarts)
+{
+    RunSession({});
+}
+
+// The same session embedded in a host program's window: the host hears of the window's handle and
+// its showing and hiding, and speaks to it.
+TEST_F(SecretsInTheClear, NorInWhatTheWindowSendsItsHostWhenEmbedded)
+{
+    TVirtualDisplay x;
+    x.Start(m_dir);
+    if (IsSkipped() || HasFatalFailure()) return;
+    xcb_connection_t* connection = xcb_connect(x.display.c_str(), nullptr);
+    ASSERT_EQ(xcb_connection_has_error(connection), 0);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    const xcb_window_t window = xcb_generate_id(connection);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1024, 768, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    xcb_map_window(connection, window);
+    xcb_flush(connection);
+    {
+        TPeerProgram peer(RuntimeFolder(), x.display, intptr_t(window));
+        ASSERT_TRUE(peer.Opened());
+        RunSession({{{"QT_QPA_PLATFORM", "xcb"},
+                     {"DISPLAY", x.display},
+                     {"HOME", m_dir.Dir()},
+                     {"TRADESHELL_HOST_WINDOW", std::to_string(window)}},
+                    &peer, intptr_t(window)});
+    }
+    xcb_disconnect(connection);
+    x.Stop();
 }
 
 } // namespace
