@@ -14,10 +14,9 @@
 // what the main window sends a host in embedded mode, which needs an X server.
 #include "SecretScan.h"
 
-#include "sim/SimHarness.h"
-#include "startup_gui/ProgramRun.h"
-#include "support/ProxyPeers.h"
+#include "demo_e2e/DemoInstallation.h"
 #include "support/PeerProgram.h"
+#include "support/ProxyPeers.h"
 #include "support/TempDir.h"
 #include "support/VirtualDisplay.h"
 #include "support/WaitFor.h"
@@ -53,13 +52,6 @@ constexpr char kEveryDemoId[] = "1001,1002,1003,1101,1102,1103,1201,1202,1301,20
 // A peer's window handle on the command channel.
 constexpr intptr_t kPeerHandle = 4242;
 
-std::string Replaced(std::string text, const std::string& from, const std::string& to)
-{
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
-
 std::string FileBytes(const std::string& path)
 {
     std::string bytes;
@@ -72,24 +64,9 @@ std::string FileBytes(const std::string& path)
 // environment as the program started it.
 void InstallClient(const std::string& folder, const TSimProcess& sim, int proxyPort)
 {
-    fs::create_directories(folder);
-    fs::copy(TRADESHELL_DEMO_DIR, folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    std::error_code ec;
-    fs::remove_all(fs::path(folder) / "Logs", ec);
-    fs::remove_all(fs::path(folder) / "CMakeFiles", ec);
-    fs::remove(fs::path(folder) / "Users" / "Login.ini", ec);
-    fs::copy_file(SECRET_STEPS_PLUGIN, fs::path(folder) / "Plugins" / "SecretSteps.so");
+    ASSERT_NO_FATAL_FAILURE(InstallDemoClient(folder, sim, SECRET_STEPS_PLUGIN));
     WriteText(folder + "SecretSteps.txt", std::string(kTraderID) + "\n" + kTraderPassword + "\n");
-
-    std::vector<uint16_t> trade, market;
-    for (const TSimListener& listener : sim.Listeners())
-        (listener.Kind == "market" ? market : trade).push_back(listener.Port);
-    ASSERT_EQ(trade.size(), 2u);
-    ASSERT_EQ(market.size(), 1u);
     std::string network = FileBytes(folder + "Network.xml");
-    network = Replaced(network, "\"17001\"", "\"" + std::to_string(trade[0]) + "\"");
-    network = Replaced(network, "\"17002\"", "\"" + std::to_string(trade[1]) + "\"");
-    network = Replaced(network, "\"17101\"", "\"" + std::to_string(market[0]) + "\"");
     const std::string traces = std::string(" Debug=\"True\" DebugFilter=\"") + kEveryDemoId + "\"";
     network = Replaced(network, "<Trade Kind=", "<Trade" + traces + " Kind=");
     network = Replaced(network, "<Market Kind=", "<Market" + traces + " Kind=");
