@@ -609,6 +609,21 @@ void TTCPService::SetRaceObserver(TRaceObserver observer)
 void TTCPService::SendLoginPackets()
 {
     std::lock_guard guard(m_providerLock);
+    BuildLoginPackets([&](TSocketPacket& packet) {
+        m_retry.store(0);
+        SendPacket(&packet, true);
+    });
+}
+
+bool TTCPService::IsLoginId(uint16_t id)
+{
+    auto known = [&] { return std::find(m_loginIds.begin(), m_loginIds.end(), id) != m_loginIds.end(); };
+    if (!known()) BuildLoginPackets([](TSocketPacket&) {});
+    return known();
+}
+
+void TTCPService::BuildLoginPackets(const std::function<void(TSocketPacket&)>& use)
+{
     ITCP_LoginPacket* login = nullptr;
     auto logFailure = [&](const TModuleFailure& failure) {
         LogFailure("LoginPacket", failure);
@@ -625,8 +640,9 @@ void TTCPService::SendLoginPackets()
             TSocketPacket* packet = m_pool->GetPacket(0);
             bool built = false;
             if (ModuleCall([&] { built = login->BuildLoginPacket(packet); }, logFailure) && built) {
-                m_retry.store(0);
-                SendPacket(packet, true);
+                const uint16_t id = packet->GetProtocolID();
+                if (std::find(m_loginIds.begin(), m_loginIds.end(), id) == m_loginIds.end()) m_loginIds.push_back(id);
+                use(*packet);
             }
             packet->Release();
         });

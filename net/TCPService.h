@@ -26,6 +26,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -182,6 +183,13 @@ private:
     void RunConnectAttempt();
     void InstallConnection(const std::shared_ptr<TProxyTCPClient>& connection);
     void SendLoginPackets();
+    // Under m_providerLock: every login packet the providers build, each handed to use and then
+    // released; their ids are kept as login ids.
+    void BuildLoginPackets(const std::function<void(TSocketPacket&)>& use);
+    // Under m_providerLock: whether packets of id carry a login. An id no login packet had yet is
+    // asked of the providers again, so that a module's own first login, which it sends itself
+    // before the link ever built one, is known too. Only traces ask, so only a traced id costs.
+    bool IsLoginId(uint16_t id);
     void ReceiveOne(TProxyTCPClient& connection);
     // A whole packet waits in the read buffer, so reading it needs no receive.
     bool PacketBuffered() const;
@@ -233,6 +241,7 @@ private:
     std::vector<IInterface*> m_providers;
     std::vector<IInterface*> m_filterProviders; // those that answered ITCP_PacketFilter when added
     std::atomic<size_t> m_filterCount{0};
+    std::vector<uint16_t> m_loginIds; // of the login packets the providers built; under m_providerLock
 
     TLock m_bufferLock; // guards m_buffers
     TMultiPacketBuffers m_buffers;

@@ -55,8 +55,11 @@ bool TTCPService::SendPacket(ISocketPacket* packet, bool login)
 
     std::lock_guard guard(m_providerLock);
     try {
-        // A login packet carries the user's credentials: its body never goes to a trace.
-        if (!login) TracePacketBody(*m_entry, *packet);
+        // A login packet carries the user's credentials: its body never goes to a trace, also
+        // when a module sends it itself.
+        if (!login && DebugSinkEnabled() && PacketTraced(*m_entry, packet->GetProtocolID()) &&
+            !IsLoginId(packet->GetProtocolID()))
+            WritePacketBodyTrace(*m_entry, *packet);
         const bool passed = AskProviders<ITCP_PacketFilter>(
             m_providers, [&](ITCP_PacketFilter& filter) { return filter.FilterOutgoing(packet); },
             [](const TModuleFailure& failure) -> bool { throw EShellError(failure.message); });

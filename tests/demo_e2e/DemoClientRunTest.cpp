@@ -2,51 +2,22 @@
 // real tradeshell on a fresh copy of the demo installation (its own system module, the demo account
 // logged in by Demo.ini), used by the plug-in UserSteps.so from inside the program. Each line the
 // plug-in writes is a step a trader would see; the test waits for them in order.
-#include "sim/SimHarness.h"
-#include "startup_gui/ProgramRun.h"
+#include "DemoInstallation.h"
+
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace tradeshell::test {
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string Replaced(std::string text, const std::string& from, const std::string& to)
-{
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
-
-// The demo installation as a new user gets it, with the driving plug-in added and Network.xml on the
-// simulator's ports (two trade listeners, then the market one, as the file lists its hosts).
+// The demo installation with the driving plug-in and the demo account logging in by itself.
 void InstallClient(const std::string& folder, const TSimProcess& sim)
 {
-    fs::create_directories(folder);
-    fs::copy(TRADESHELL_DEMO_DIR, folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    std::error_code ec;
-    fs::remove_all(fs::path(folder) / "Logs", ec);
-    fs::remove_all(fs::path(folder) / "CMakeFiles", ec);
-    fs::remove(fs::path(folder) / "Users" / "Login.ini", ec);
-    fs::copy_file(USER_STEPS_PLUGIN, fs::path(folder) / "Plugins" / "UserSteps.so");
-
-    std::vector<uint16_t> trade, market;
-    for (const TSimListener& listener : sim.Listeners())
-        (listener.Kind == "market" ? market : trade).push_back(listener.Port);
-    ASSERT_EQ(trade.size(), 2u);
-    ASSERT_EQ(market.size(), 1u);
-    std::string network;
-    ReadFileBytes(folder + "Network.xml", network);
-    network = Replaced(network, "\"17001\"", "\"" + std::to_string(trade[0]) + "\"");
-    network = Replaced(network, "\"17002\"", "\"" + std::to_string(trade[1]) + "\"");
-    network = Replaced(network, "\"17101\"", "\"" + std::to_string(market[0]) + "\"");
-    WriteText(folder + "Network.xml", network);
+    ASSERT_NO_FATAL_FAILURE(InstallDemoClient(folder, sim, USER_STEPS_PLUGIN));
     WriteText(folder + "Demo.ini", "[Login]\r\nAutoTraderID=T001\r\nAutoPassword=888888\r\n");
 }
 

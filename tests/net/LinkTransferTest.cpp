@@ -501,5 +501,56 @@ TEST_F(LinkTransferTest, PacketsAreTracedWithTheirHeaderAndBodyButNeverALogin)
     EXPECT_FALSE(has("73 65 63"));
 }
 
+
+// A login provider with nothing to send until a login is tried, like a login module whose first
+// login it sends itself and waits for: the login being tried is the one it builds.
+class TTriedLogin final : public TModuleObject<ITCP_LoginPacket> {
+public:
+    bool BuildLoginPacket(ISocketPacket* packet) override
+    {
+        std::lock_guard guard(m_mutex);
+        if (m_body.empty()) return false;
+        packet->SetProtocolID(0x0101);
+        packet->Write(m_body.data(), int32_t(m_body.size()));
+        return true;
+    }
+    void Try(std::string body)
+    {
+        std::lock_guard guard(m_mutex);
+        m_body = std::move(body);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::string m_body;
+};
+
+TEST_F(LinkTransferTest, ALoginAModuleSendsItselfIsNotDumpedEither)
+{
+    TDebugCapture traces;
+    TTriedLogin login;
+    ASSERT_NO_FATAL_FAILURE(Open("Debug=\"True\" DebugFilter=\"1001,101\""));
+    m_link->AddModule(login.AsInterface());
+    login.Try("secret");
+    std::string header, body;
+    for (auto [id, text] : {std::pair<uint16_t, const char*>{0x0101, "secret"}, {0x1001, "plain"}}) {
+        TSocketPacket* packet = MakePacket(id, text);
+        ASSERT_TRUE(m_link->Send(packet));
+        packet->Release();
+        ASSERT_TRUE(m_peer->ReadTradeFrame(header, body));
+        EXPECT_EQ(body, text);
+    }
+    m_service.Clear(); // the login module goes with this test
+
+    const std::vector<std::string> lines = traces.Lines();
+    auto has = [&](const std::string& text) {
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+    };
+    EXPECT_TRUE(has("☆ [Trade Write]交易.SendPacket:[DataSize:6 ProtocolID:101"));
+    EXPECT_TRUE(has("70 6C 61 69 6E")); // the dump of "plain"
+    EXPECT_FALSE(has("secret"));
+    EXPECT_FALSE(has("73 65 63"));
+}
+
 } // namespace
 } // namespace tradeshell

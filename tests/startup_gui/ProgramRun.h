@@ -26,10 +26,9 @@ namespace tradeshell::test {
 
 inline constexpr auto kProgramWait = std::chrono::seconds(30);
 
-// A copy of the sample installation (program file, listed modules, settings) in folder, without
-// the logs of earlier runs. Its system module logs in on the demo server; these runs have none, so
-// the copy gets a system module whose check passes at once.
-inline void CopySampleInstallation(const std::string& folder)
+// A copy of the demo installation as it was built (program file, modules, settings) in folder,
+// without the logs of earlier runs.
+inline void CopyDemoFolder(const std::string& folder)
 {
     namespace fs = std::filesystem;
     fs::create_directories(folder);
@@ -37,6 +36,15 @@ inline void CopySampleInstallation(const std::string& folder)
     std::error_code ec;
     fs::remove_all(fs::path(folder) / "Logs", ec);
     fs::remove_all(fs::path(folder) / "CMakeFiles", ec);
+}
+
+// A copy of the sample installation (program file, listed modules, settings) in folder, without
+// the logs of earlier runs. Its system module logs in on the demo server; these runs have none, so
+// the copy gets a system module whose check passes at once.
+inline void CopySampleInstallation(const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    CopyDemoFolder(folder);
     fs::remove(fs::path(folder) / "SysModule.so"); // a new file: the old one may be mapped
     fs::copy_file(FIXTURE_SYS_PASS, fs::path(folder) / "SysModule.so");
 }

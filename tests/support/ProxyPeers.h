@@ -6,6 +6,7 @@
 // not start, naming the Debian package to install when the program is missing.
 #pragma once
 
+#include "support/FindProgram.h"
 #include "support/TempDir.h"
 
 #include <arpa/inet.h>
@@ -28,22 +29,6 @@
 extern char** environ;
 
 namespace tradeshell::test {
-
-// A full path of the program from PATH or the system folders, or empty.
-inline std::string FindProgram(const std::string& name)
-{
-    std::string dirs = getenv("PATH") ? getenv("PATH") : "";
-    dirs += ":/usr/local/sbin:/usr/sbin:/sbin:/usr/bin:/bin";
-    size_t at = 0;
-    while (at <= dirs.size()) {
-        size_t end = dirs.find(':', at);
-        if (end == std::string::npos) end = dirs.size();
-        const std::string candidate = dirs.substr(at, end - at) + "/" + name;
-        if (end > at && access(candidate.c_str(), X_OK) == 0) return candidate;
-        at = end + 1;
-    }
-    return {};
-}
 
 // A port that was free a moment ago on 127.0.0.1.
 inline int FreeLoopbackPort()

@@ -3,6 +3,7 @@
 // tests share. Skips when Xvfb is not installed.
 #pragma once
 
+#include "support/FindProgram.h"
 #include "support/TempDir.h"
 #include "support/WaitFor.h"
 
@@ -27,13 +28,6 @@ extern char** environ;
 namespace tradeshell::test {
 
 using namespace std::chrono_literals;
-
-inline std::string FindProgram(const std::string& name)
-{
-    for (const char* folder : {"/usr/bin/", "/usr/local/bin/", "/bin/"})
-        if (access((folder + name).c_str(), X_OK) == 0) return folder + name;
-    return {};
-}
 
 // A program started with extra environment variables, its output in a file; stopped by its pid.
 // descriptor3, when given, becomes the program's descriptor 3.

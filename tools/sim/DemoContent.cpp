@@ -32,6 +32,8 @@ const std::vector<TDemoAccount>& DemoAccounts()
         {"T002", "888888", "李四", "F001", "演示期货有限公司", 2000000, {}},
         {"T003", "666666", "王五", "F002", "示范期货经纪公司", 50000000,
          {{"al2603", 'B', 3, 2025000}, {"MA605", 'S', 8, 261000}}},
+        // A long password that occurs nowhere else, for tests that search outputs for it.
+        {"T004", "密Qz7#vL9x$Wk2R钥", "赵六", "F002", "示范期货经纪公司", 50000000, {}},
     };
     return accounts;
 }

@@ -5,6 +5,8 @@
 
 #include <QCryptographicHash>
 
+#include <utility>
+
 
 namespace demosys {
 
@@ -100,21 +102,25 @@ TLoginOutcome TTradeLink::Login(const TCredentials& credentials)
         if (outcome.Message.empty()) outcome.Message = "无法连接交易服务器";
         return outcome;
     }
-    std::string why;
-    std::optional<std::string> plain = Ask(proto::kLogin, body, &why);
-    if (!plain) {
-        outcome.Message = why.empty() ? "登录失败" : why;
-        return outcome;
-    }
-    std::optional<proto::TLoginAnswer> answer = proto::UnpackLoginAnswer(*plain);
-    if (!answer) {
-        outcome.Message = "服务器的登录应答格式错误";
-        return outcome;
-    }
+    // While it is tried, this login is the one the provider builds: the link asks the provider
+    // which packets are logins and keeps their bodies out of its traces, also this one, which
+    // the module sends itself. The connection is made already, so the link sends none of its own.
+    std::string previous;
     {
         std::lock_guard guard(m_mutex);
-        m_loginBody = body;
+        previous = std::exchange(m_loginBody, body);
     }
+    auto refused = [&](std::string message) {
+        std::lock_guard guard(m_mutex);
+        m_loginBody = std::move(previous);
+        outcome.Message = std::move(message);
+        return outcome;
+    };
+    std::string why;
+    std::optional<std::string> plain = Ask(proto::kLogin, body, &why);
+    if (!plain) return refused(why.empty() ? "登录失败" : why);
+    std::optional<proto::TLoginAnswer> answer = proto::UnpackLoginAnswer(*plain);
+    if (!answer) return refused("服务器的登录应答格式错误");
     m_link->SetKeepAlive(true);
     m_link->SetAutoReconnect(true);
     outcome.Ok = true;

@@ -56,7 +56,7 @@ private:
     tradeshell::IModuleService* m_service = nullptr;
     tradeshell::ITCP_Service* m_link = nullptr;
     std::mutex m_mutex;      // m_loginBody: written on the GUI thread, read on the link thread
-    std::string m_loginBody; // empty until the first login succeeded
+    std::string m_loginBody; // the login that succeeded, or the one being tried; empty before
 };
 
 } // namespace demosys

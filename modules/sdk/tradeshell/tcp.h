@@ -141,7 +141,10 @@ protected:
     ~ITCP_StateNotify() = default;
 };
 
-// Fills the login packet sent right after every connect; true sends it.
+// Fills the login packet sent right after every connect; true sends it. Packets of the ids it builds
+// are logins, whose bodies the link never traces: before it dumps a packet of an id not yet known
+// as a login it asks again, on the sending thread, and sends nothing of what it gets. So a module
+// that sends a login itself builds that one here while it is being tried.
 class ITCP_LoginPacket : public IInterface {
 public:
     static constexpr TGuid IID = GuidFromString("EA86F019-EFEB-4CBB-A73B-B4CD1F53B779");
