@@ -137,8 +137,10 @@ TEST_F(DemoModulesTest, AfterTheServerDroppedTheConnectionTheLinkReconnectsAndLo
 
     ASSERT_TRUE(PumpUntil([&] { return !Trade()->Connected(); }, 15s)) << "no outage";
     ASSERT_TRUE(PumpUntil([&] { return Trade()->Connected(); }, 8s)) << "no reconnection";
-    // The server answers the clock only on a logged-in connection ("请先登录" otherwise).
-    EXPECT_TRUE(Ask(Trade(), demo::kClock)) << Read([&](IStringSink* s) { Trade()->GetLastErrorText(s); });
+    // The server answers the clock only on a logged-in connection ("请先登录" otherwise). The link
+    // is connected before its own login has gone out, so a question asked at once may overtake it.
+    EXPECT_TRUE(PumpUntil([&] { return Ask(Trade(), demo::kClock).has_value(); }, 5s))
+        << Read([&](IStringSink* s) { Trade()->GetLastErrorText(s); });
 }
 
 } // namespace
