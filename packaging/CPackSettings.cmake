@@ -1,8 +1,5 @@
 # CPack's DEB generator, one package per install component. cpack runs from the build folder:
 #   cpack --config CPackConfig.cmake -B OUTDIR [-D CPACK_PACKAGE_VERSION=V]
-set(TRADESHELL_PACKAGE_MAINTAINER "tradeshell maintainers <maintainers@tradeshell.example>" CACHE STRING
-  "Maintainer field of the Debian packages")
-
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tradeshell)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
