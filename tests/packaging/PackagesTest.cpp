@@ -223,11 +223,12 @@ TEST_F(PackagesTest, InstallStartUpgradeAndPurgeTheDemo)
                                      p.Deb("tradeshell-demo", p.version)}));
     EXPECT_TRUE(fs::is_regular_file("/usr/share/icons/hicolor/48x48/apps/tradeshell.png"));
     EXPECT_TRUE(fs::is_regular_file("/usr/include/tradeshell/module.h"));
-    if (access("/usr/bin/appstreamcli", X_OK) == 0)
+    if (access("/usr/bin/appstreamcli", X_OK) == 0) {
         EXPECT_EQ(Shell("appstreamcli validate --no-net /usr/share/metainfo/org.tradeshell.tradeshell.metainfo.xml",
                         m_dir.PathOf("appstream.txt")),
                   0)
             << ReadFile(m_dir.PathOf("appstream.txt"));
+    }
 
     const fs::path folder = UserFolder("demo");
     WriteFile(folder / "Demo.ini", kAutoLogin); // the demo logs in by itself
