@@ -2,6 +2,7 @@
 // machine, started from their desktop entries under a virtual X server, upgraded and purged; the
 // same for a firm's package made with tradeshell-pack. Needs root and dpkg; everything installed is
 // purged again, also when a check fails.
+#include "support/ShellCommand.h"
 #include "support/TempDir.h"
 #include "support/VirtualDisplay.h"
 #include "support/WaitFor.h"
@@ -34,25 +35,6 @@ std::string NextVersion(const std::string& version)
 {
     const size_t dot = version.rfind('.');
     return version.substr(0, dot + 1) + std::to_string(std::stoi(version.substr(dot + 1)) + 1);
-}
-
-// A shell command with its output in a file; its exit status.
-int Shell(const std::string& command, const std::string& output)
-{
-    const int status = std::system((command + " >'" + output + "' 2>&1").c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-}
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
 }
 
 bool Installed(const std::string& package)
@@ -96,7 +78,7 @@ protected:
             const std::string command = std::string("cpack --config '") + TRADESHELL_BUILD_DIR +
                                         "/CPackConfig.cmake' -B '" + s_packages->dir.PathOf(v) +
                                         "' -D CPACK_PACKAGE_VERSION=" + v;
-            s_built = Shell(command, s_packages->dir.PathOf("cpack-" + v + ".txt")) == 0;
+            s_built = RunShell(command, s_packages->dir.PathOf("cpack-" + v + ".txt")) == 0;
             if (!s_built) return;
         }
     }
@@ -109,8 +91,8 @@ protected:
         for (const std::string& package : kAllPackages)
             if (Installed(package))
                 GTEST_SKIP() << package << " is installed on this machine; the test would replace it";
-        ASSERT_TRUE(s_built) << ReadFile(s_packages->dir.PathOf("cpack-" + s_packages->version + ".txt"))
-                             << ReadFile(s_packages->dir.PathOf("cpack-" + s_packages->next + ".txt"));
+        ASSERT_TRUE(s_built) << ReadWholeFile(s_packages->dir.PathOf("cpack-" + s_packages->version + ".txt"))
+                             << ReadWholeFile(s_packages->dir.PathOf("cpack-" + s_packages->next + ".txt"));
         m_purgeAtEnd = true;
         fs::create_directories(m_dir.PathOf("home"));
         fs::create_directories(m_dir.PathOf("run"));
@@ -130,7 +112,7 @@ protected:
     // apt-get, waiting for the package lock when other installs run.
     int Apt(const std::string& arguments)
     {
-        return Shell("DEBIAN_FRONTEND=noninteractive apt-get -y -q -o DPkg::Lock::Timeout=600 --no-install-recommends " +
+        return RunShell("DEBIAN_FRONTEND=noninteractive apt-get -y -q -o DPkg::Lock::Timeout=600 --no-install-recommends " +
                          arguments,
                      m_dir.PathOf("apt.txt"));
     }
@@ -138,9 +120,9 @@ protected:
     {
         std::string files;
         for (const std::string& deb : debs) files += " '" + deb + "'";
-        ASSERT_EQ(Apt("install" + files), 0) << ReadFile(m_dir.PathOf("apt.txt"));
+        ASSERT_EQ(Apt("install" + files), 0) << ReadWholeFile(m_dir.PathOf("apt.txt"));
     }
-    void Purge(const std::string& packages) { ASSERT_EQ(Apt("purge " + packages), 0) << ReadFile(m_dir.PathOf("apt.txt")); }
+    void Purge(const std::string& packages) { ASSERT_EQ(Apt("purge " + packages), 0) << ReadWholeFile(m_dir.PathOf("apt.txt")); }
 
     fs::path UserFolder(const std::string& installation) const
     {
@@ -158,25 +140,25 @@ protected:
                          "XDG_RUNTIME_DIR=" + m_dir.PathOf("run"), "QT_QPA_PLATFORM=xcb", "TRADESHELL_DEBUG=1"},
                         output);
         ASSERT_TRUE(client.Started());
-        const bool shown = WaitFor([&] { return ReadFile(output + ".err").find("main window shown") != std::string::npos; },
+        const bool shown = WaitFor([&] { return ReadWholeFile(output + ".err").find("main window shown") != std::string::npos; },
                                    90s);
         client.Stop();
-        ASSERT_TRUE(shown) << command[0] << " did not show its main window:\n" << ReadFile(output + ".err");
+        ASSERT_TRUE(shown) << command[0] << " did not show its main window:\n" << ReadWholeFile(output + ".err");
     }
 
     // What the user leaves in the folder, which no upgrade may touch.
     static void LeaveUserFiles(const fs::path& folder)
     {
-        WriteFile(folder / "Custom.ini", ReadFile(folder / "Custom.ini") + "[Test]\r\nMarker=kept\r\n");
-        WriteFile(folder / "Logs/marker.log", "kept");
-        WriteFile(folder / "Users/T001/marker.txt", "kept");
+        WriteWholeFile(folder / "Custom.ini", ReadWholeFile(folder / "Custom.ini") + "[Test]\r\nMarker=kept\r\n");
+        WriteWholeFile(folder / "Logs/marker.log", "kept");
+        WriteWholeFile(folder / "Users/T001/marker.txt", "kept");
     }
     static void ExpectUserFiles(const fs::path& folder)
     {
-        EXPECT_NE(ReadFile(folder / "Custom.ini").find("Marker=kept"), std::string::npos);
-        EXPECT_EQ(ReadFile(folder / "Logs/marker.log"), "kept");
-        EXPECT_EQ(ReadFile(folder / "Users/T001/marker.txt"), "kept");
-        EXPECT_EQ(ReadFile(folder / "Demo.ini"), kAutoLogin) << "the user's own file in place of a link stays";
+        EXPECT_NE(ReadWholeFile(folder / "Custom.ini").find("Marker=kept"), std::string::npos);
+        EXPECT_EQ(ReadWholeFile(folder / "Logs/marker.log"), "kept");
+        EXPECT_EQ(ReadWholeFile(folder / "Users/T001/marker.txt"), "kept");
+        EXPECT_EQ(ReadWholeFile(folder / "Demo.ini"), kAutoLogin) << "the user's own file in place of a link stays";
     }
     // A link to a file an older version had, and a link the user removed: both put right by an update.
     static void DisturbLinks(const fs::path& folder, const std::string& installation)
@@ -196,7 +178,7 @@ protected:
         EXPECT_EQ(fs::read_symlink(folder / "Modules/Quotes/Quotes.so"), installation + "/Modules/Quotes/Quotes.so");
         EXPECT_TRUE(fs::is_directory(folder / "Modules") && !fs::is_symlink(folder / "Modules"));
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder / "Config.ini"))) << "a copy the program may write";
-        EXPECT_EQ(ReadFile(folder / ".installation/version"), stamp + "\n");
+        EXPECT_EQ(ReadWholeFile(folder / ".installation/version"), stamp + "\n");
         bool programLog = false;
         for (const auto& entry : fs::directory_iterator(folder / "Logs"))
             programLog = programLog || (entry.path().extension() == ".log" && entry.path().filename() != "marker.log");
@@ -224,14 +206,14 @@ TEST_F(PackagesTest, InstallStartUpgradeAndPurgeTheDemo)
     EXPECT_TRUE(fs::is_regular_file("/usr/share/icons/hicolor/48x48/apps/tradeshell.png"));
     EXPECT_TRUE(fs::is_regular_file("/usr/include/tradeshell/module.h"));
     if (access("/usr/bin/appstreamcli", X_OK) == 0) {
-        EXPECT_EQ(Shell("appstreamcli validate --no-net /usr/share/metainfo/org.tradeshell.tradeshell.metainfo.xml",
+        EXPECT_EQ(RunShell("appstreamcli validate --no-net /usr/share/metainfo/org.tradeshell.tradeshell.metainfo.xml",
                         m_dir.PathOf("appstream.txt")),
                   0)
-            << ReadFile(m_dir.PathOf("appstream.txt"));
+            << ReadWholeFile(m_dir.PathOf("appstream.txt"));
     }
 
     const fs::path folder = UserFolder("demo");
-    WriteFile(folder / "Demo.ini", kAutoLogin); // the demo logs in by itself
+    WriteWholeFile(folder / "Demo.ini", kAutoLogin); // the demo logs in by itself
     ASSERT_NO_FATAL_FAILURE(StartFromDesktopEntry("/usr/share/applications/tradeshell-demo.desktop"));
     ExpectAssembled(folder, kDemoInstallation, p.version + "/" + p.version);
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder / "Network.xml"))) << "pointed at the demo market";
@@ -259,7 +241,7 @@ TEST_F(PackagesTest, AFirmsPackageFromACopyOfTheDemoInstallation)
 
     // The firm's folder: the demo installation, its own title, its servers (the demo market here).
     const fs::path firm = m_dir.PathOf("firm");
-    ASSERT_EQ(Shell("dpkg-deb -x '" + p.Deb("tradeshell-demo", p.version) + "' '" + m_dir.PathOf("demo-deb") + "'",
+    ASSERT_EQ(RunShell("dpkg-deb -x '" + p.Deb("tradeshell-demo", p.version) + "' '" + m_dir.PathOf("demo-deb") + "'",
                     m_dir.PathOf("extract.txt")),
               0);
     fs::copy(m_dir.PathOf("demo-deb") + kDemoInstallation, firm, fs::copy_options::recursive);
@@ -267,34 +249,34 @@ TEST_F(PackagesTest, AFirmsPackageFromACopyOfTheDemoInstallation)
                     m_dir.PathOf("sim.txt"));
     std::vector<std::string> ports;
     ASSERT_TRUE(WaitFor([&] {
-        const std::string text = ReadFile(m_dir.PathOf("sim.txt"));
+        const std::string text = ReadWholeFile(m_dir.PathOf("sim.txt"));
         static const std::regex port("\"port\":([0-9]+)");
         ports.clear();
         for (std::sregex_iterator it(text.begin(), text.end(), port), end; it != end; ++it) ports.push_back((*it)[1]);
         return ports.size() == 3;
     }));
-    std::string network = ReadFile(firm / "Network.xml");
+    std::string network = ReadWholeFile(firm / "Network.xml");
     for (auto [from, to] : {std::pair{"17001", ports[0]}, {"17002", ports[1]}, {"17101", ports[2]}})
         network = std::regex_replace(network, std::regex(from), to);
-    WriteFile(firm / "Network.xml", network);
-    const std::string config = ReadFile(firm / "Config.ini");
-    WriteFile(firm / "Config.ini",
+    WriteWholeFile(firm / "Network.xml", network);
+    const std::string config = ReadWholeFile(firm / "Config.ini");
+    WriteWholeFile(firm / "Config.ini",
               std::regex_replace(config, std::regex("AppTitle=[^\r\n]*"), tradeshell::Utf8ToGb18030("AppTitle=艾克米交易")));
 
     for (const std::string& v : {std::string("1.0"), std::string("1.1")})
-        ASSERT_EQ(Shell("/usr/bin/tradeshell-pack '" + firm.string() + "' --name " + kFirm + " --version " + v +
+        ASSERT_EQ(RunShell("/usr/bin/tradeshell-pack '" + firm.string() + "' --name " + kFirm + " --version " + v +
                             " --output '" + m_dir.PathOf("firm-debs") + "' --maintainer 'Acme IT <it@acme.example>'",
                         m_dir.PathOf("pack.txt")),
                   0)
-            << ReadFile(m_dir.PathOf("pack.txt"));
+            << ReadWholeFile(m_dir.PathOf("pack.txt"));
     const std::string firmDeb = m_dir.PathOf("firm-debs/acme-client_");
     ASSERT_NO_FATAL_FAILURE(Install({firmDeb + "1.0_amd64.deb"}));
     const std::string desktop = std::string("/usr/share/applications/") + kFirm + ".desktop";
-    EXPECT_NE(ReadFile(desktop).find("Name=艾克米交易\n"), std::string::npos) << ReadFile(desktop);
+    EXPECT_NE(ReadWholeFile(desktop).find("Name=艾克米交易\n"), std::string::npos) << ReadWholeFile(desktop);
 
     const std::string installation = std::string(kLib) + "/installations/" + kFirm;
     const fs::path folder = UserFolder(kFirm);
-    WriteFile(folder / "Demo.ini", kAutoLogin);
+    WriteWholeFile(folder / "Demo.ini", kAutoLogin);
     ASSERT_NO_FATAL_FAILURE(StartFromDesktopEntry(desktop));
     const std::string defaultStamp = p.version + "/";
     ExpectAssembled(folder, installation, defaultStamp + "1.0");
@@ -322,17 +304,17 @@ TEST_F(PackagesTest, LintianFindsNoErrors)
     if (access("/usr/bin/lintian", X_OK) != 0) GTEST_SKIP() << "lintian is not installed (tools/setup.sh package)";
     const TPackages& p = *s_packages;
     const fs::path demo = m_dir.PathOf("demo-deb");
-    ASSERT_EQ(Shell("dpkg-deb -x '" + p.Deb("tradeshell-demo", p.version) + "' '" + demo.string() + "'",
+    ASSERT_EQ(RunShell("dpkg-deb -x '" + p.Deb("tradeshell-demo", p.version) + "' '" + demo.string() + "'",
                     m_dir.PathOf("extract.txt")),
               0);
-    ASSERT_EQ(Shell(std::string("'") + TRADESHELL_SOURCE + "/tools/pack/tradeshell-pack' '" + demo.string() +
+    ASSERT_EQ(RunShell(std::string("'") + TRADESHELL_SOURCE + "/tools/pack/tradeshell-pack' '" + demo.string() +
                         kDemoInstallation + "' --name acme-client --version 1.0 --output '" + m_dir.PathOf("firm") +
                         "' --maintainer 'Acme IT <it@acme.example>'",
                     m_dir.PathOf("pack.txt")),
               0)
-        << ReadFile(m_dir.PathOf("pack.txt"));
+        << ReadWholeFile(m_dir.PathOf("pack.txt"));
     for (const std::string& deb : {p.Deb("tradeshell", p.version), p.Deb("tradeshell-sdk-dev", p.version),
                                    p.Deb("tradeshell-demo", p.version), m_dir.PathOf("firm/acme-client_1.0_amd64.deb")})
-        EXPECT_EQ(Shell("lintian --fail-on error '" + deb + "'", m_dir.PathOf("lintian.txt")), 0)
-            << deb << ":\n" << ReadFile(m_dir.PathOf("lintian.txt"));
+        EXPECT_EQ(RunShell("lintian --fail-on error '" + deb + "'", m_dir.PathOf("lintian.txt")), 0)
+            << deb << ":\n" << ReadWholeFile(m_dir.PathOf("lintian.txt"));
 }
