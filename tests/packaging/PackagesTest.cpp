@@ -107,6 +107,11 @@ protected:
         for (const std::string& package : kAllPackages)
             if (Installed(package)) present += " " + package;
         if (!present.empty()) Apt("purge" + present);
+        // What no package owns (a program that wrote into its installation) goes too.
+        if (fs::exists(kLib)) {
+            ADD_FAILURE() << "files nobody installed were left in " << kLib;
+            fs::remove_all(kLib);
+        }
     }
 
     // apt-get, waiting for the package lock when other installs run.
