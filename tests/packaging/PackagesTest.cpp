@@ -134,8 +134,9 @@ protected:
         return fs::path(m_dir.PathOf("home/.local/share/tradeshell")) / installation;
     }
 
-    // Starts the desktop entry's command as the user, waits for the main window and ends it again.
-    void StartFromDesktopEntry(const std::string& desktopFile)
+    // Starts the desktop entry's command as the user, waits for the line (the main window's by
+    // default) on the debug sink and ends it again.
+    void StartFromDesktopEntry(const std::string& desktopFile, const std::string& awaited = "main window shown")
     {
         const std::vector<std::string> command = ExecCommand(desktopFile);
         ASSERT_FALSE(command.empty()) << desktopFile << " has no Exec line";
@@ -145,10 +146,9 @@ protected:
                          "XDG_RUNTIME_DIR=" + m_dir.PathOf("run"), "QT_QPA_PLATFORM=xcb", "TRADESHELL_DEBUG=1"},
                         output);
         ASSERT_TRUE(client.Started());
-        const bool shown = WaitFor([&] { return ReadWholeFile(output + ".err").find("main window shown") != std::string::npos; },
-                                   90s);
+        const bool shown = WaitFor([&] { return ReadWholeFile(output + ".err").find(awaited) != std::string::npos; }, 90s);
         client.Stop();
-        ASSERT_TRUE(shown) << command[0] << " did not show its main window:\n" << ReadWholeFile(output + ".err");
+        ASSERT_TRUE(shown) << command[0] << " never wrote \"" << awaited << "\":\n" << ReadWholeFile(output + ".err");
     }
 
     // What the user leaves in the folder, which no upgrade may touch.
@@ -216,6 +216,12 @@ TEST_F(PackagesTest, InstallStartUpgradeAndPurgeTheDemo)
                   0)
             << ReadWholeFile(m_dir.PathOf("appstream.txt"));
     }
+
+    // The shell's own entry starts the default installation, which has no system module.
+    ASSERT_NO_FATAL_FAILURE(StartFromDesktopEntry("/usr/share/applications/tradeshell.desktop",
+                                                  "message box shown: error: 初始化系统失败"));
+    EXPECT_EQ(fs::read_symlink(UserFolder("default") / "Skins/Skin.xml"),
+              std::string(kLib) + "/installations/default/Skins/Skin.xml");
 
     const fs::path folder = UserFolder("demo");
     WriteWholeFile(folder / "Demo.ini", kAutoLogin); // the demo logs in by itself
