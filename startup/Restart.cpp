@@ -5,6 +5,7 @@
 #include "WayOut.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -106,14 +107,40 @@ private:
 
 } // namespace
 
+namespace {
+
+std::string Absolute(const std::string& path)
+{
+    std::error_code ec;
+    std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    return ec ? std::string() : absolute.string();
+}
+
+// The file a shell would have started for a bare name: the first executable file of that name in a
+// folder of PATH (an empty entry is the current folder), as execvp looks. Links are not followed.
+std::string FindOnPath(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    if (!path || name.empty()) return {};
+    const std::string folders = path;
+    for (size_t start = 0;;) {
+        const size_t end = folders.find(':', start);
+        std::string folder = folders.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (folder.empty()) folder = ".";
+        const std::string candidate = folder + "/" + name;
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(candidate, ec) && access(candidate.c_str(), X_OK) == 0)
+            return Absolute(candidate);
+        if (end == std::string::npos) return {};
+        start = end + 1;
+    }
+}
+
+} // namespace
+
 void SetProgramFile(const std::string& argv0)
 {
-    std::string resolved;
-    if (argv0.find('/') != std::string::npos) {
-        std::error_code ec;
-        std::filesystem::path absolute = std::filesystem::absolute(argv0, ec);
-        if (!ec) resolved = absolute.string();
-    }
+    const std::string resolved = argv0.find('/') != std::string::npos ? Absolute(argv0) : FindOnPath(argv0);
     std::lock_guard<std::mutex> guard(StateLock());
     ProgramFileSetting() = resolved;
 }

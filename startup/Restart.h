@@ -2,7 +2,9 @@
 // login and the order-mode switch all end the run this way.
 //
 // The program file is the one this process was started from, resolved at start: after an update
-// has replaced the file, /proc/self/exe would name the old, deleted one.
+// has replaced the file, /proc/self/exe would name the old, deleted one. It is the name the program
+// was started by, never the target of a link: an installed program runs through a link in each
+// user's own program folder, and that folder, not the installation, is the program folder.
 #pragma once
 
 #include <functional>
@@ -14,8 +16,9 @@ namespace tradeshell {
 
 class TSysLog;
 
-// Sets the program file from argv[0], made absolute against the current folder. An empty path or a
-// bare name (found through PATH) falls back to /proc/self/exe as read when the process started.
+// Sets the program file from argv[0], made absolute against the current folder without following
+// links. A bare name is looked up in PATH as a shell finds it; an empty one, or a bare name PATH does
+// not hold, falls back to /proc/self/exe as read when the process started.
 // Call it early in main, before anything changes the current folder.
 void SetProgramFile(const std::string& argv0);
 

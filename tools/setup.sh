@@ -3,14 +3,17 @@
 #   bash tools/setup.sh run    install what is missing, build, start the program on the sample installation
 #                              (without a display: on a virtual X server, with a screenshot in the build folder)
 #   bash tools/setup.sh test   install what is missing, build, run every test
+#   bash tools/setup.sh package
+#                              install what is missing, build, make the Debian packages tradeshell,
+#                              tradeshell-sdk-dev and tradeshell-demo in build/packages/ and check them with lintian
 # Packages come from Debian only; installing is skipped when they are all present. Run as root or as a
 # user who may use sudo. BUILD_DIR (default: build) chooses the build folder.
 set -euo pipefail
 
 mode=${1:-}
 case "$mode" in
-  run|test) ;;
-  *) echo "usage: bash tools/setup.sh run|test" >&2; exit 2 ;;
+  run|test|package) ;;
+  *) echo "usage: bash tools/setup.sh run|test|package" >&2; exit 2 ;;
 esac
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -24,6 +27,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libspdlog-dev libfmt-dev nlohmann-json3-dev
   dante-server microsocks tinyproxy libio-socket-socks-perl openssh-server openssh-client
   xvfb openbox xdotool x11-utils imagemagick
+  dpkg-dev lintian appstream
 )
 
 missing=()
@@ -57,6 +61,21 @@ fi
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$(nproc)"
+
+if [ "$mode" = package ]; then
+  # One package per install component (docs/PACKAGING.md); dpkg-shlibdeps fills in their Depends.
+  packages_dir="$build/packages"
+  rm -rf "$packages_dir"
+  cpack --config "$build/CPackConfig.cmake" -B "$packages_dir" >"$build/cpack.log" || {
+    cat "$build/cpack.log" >&2
+    exit 1
+  }
+  rm -rf "$packages_dir/_CPack_Packages"
+  echo "Debian packages in $packages_dir:"
+  ls -1 "$packages_dir"/*.deb
+  lintian --fail-on error "$packages_dir"/*.deb
+  exit 0
+fi
 
 if [ "$mode" = run ]; then
   # The demo: the simulator's demo market on free local ports, and the client on the demo

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -123,6 +124,22 @@ TEST(RestartProcessTest, TheChildEndsAtOnceWithItsLogOnDisk)
     EXPECT_EQ(WaitForRun(dir), "0\nown-session\nclean\n");
 }
 
+// PATH is changed for one case and put back.
+class TPathSetting {
+public:
+    explicit TPathSetting(const std::string& path)
+    {
+        if (const char* old = std::getenv("PATH")) m_old = old;
+        setenv("PATH", path.c_str(), 1);
+    }
+    ~TPathSetting() { setenv("PATH", m_old.c_str(), 1); }
+    TPathSetting(const TPathSetting&) = delete;
+    TPathSetting& operator=(const TPathSetting&) = delete;
+
+private:
+    std::string m_old;
+};
+
 TEST(ProgramFileTest, ArgvZeroIsMadeAbsoluteAndABareNameFallsBackToTheRunningFile)
 {
     namespace fs = std::filesystem;
@@ -135,8 +152,34 @@ TEST(ProgramFileTest, ArgvZeroIsMadeAbsoluteAndABareNameFallsBackToTheRunningFil
     EXPECT_TRUE(fs::path(ProgramFile()).is_absolute());
     EXPECT_EQ(fs::path(ProgramFile()).lexically_normal(), (fs::current_path() / "bin/tradeshell").lexically_normal());
 
+    TPathSetting path("/nonexistent-folder");
     for (const char* bare : {"tradeshell", ""}) {
         SetProgramFile(bare);
         EXPECT_EQ(fs::canonical(ProgramFile()), running) << "argv[0] = \"" << bare << "\"";
     }
+    SetProgramFile("");
+}
+
+// A user's program folder holds a link to the installed program: the folder of the link is the
+// program folder, whether the link was started by its path or found through PATH.
+TEST(ProgramFileTest, ALinkToTheProgramIsNotFollowed)
+{
+    namespace fs = std::filesystem;
+    TTempDir dir;
+    const std::string installed = WriteProgram(dir);
+    fs::create_directories(dir.PathOf("user"));
+    fs::create_directories(dir.PathOf("empty"));
+    const std::string link = dir.PathOf("user/tradeshell");
+    fs::create_symlink(installed, link);
+    dir.WriteBytes("empty/tradeshell", "not executable");
+
+    SetProgramFile(link);
+    EXPECT_EQ(ProgramFile(), link);
+    {
+        // The first folder's file is not executable: a shell would skip it too.
+        TPathSetting path(dir.PathOf("empty") + ":" + dir.PathOf("user") + ":" + dir.PathOf("bin"));
+        SetProgramFile("tradeshell");
+        EXPECT_EQ(ProgramFile(), link);
+    }
+    SetProgramFile("");
 }
