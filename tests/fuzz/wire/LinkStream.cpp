@@ -170,7 +170,7 @@ void InitializeLinkStream()
     SetMailbox(&g_fixture->mailbox);
 }
 
-void RunLinkStream(TLinkKind kind, const unsigned char* data, unsigned long size)
+void RunLinkStream(TLinkKind kind, const uint8_t* data, size_t size)
 {
     if (size < 1) return;
     const uint8_t options = data[0];

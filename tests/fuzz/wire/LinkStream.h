@@ -8,17 +8,21 @@
 //   bits 5-6  what the record-size provider answers for a split answer: -1, 0, 1 or 12
 //   bit 7     0: the chunks are the server's stream to the link;
 //             1: the stream is a list of packets (id choice, market-word choice, length, body) a
-//                module sends through the link; the peer writes the bytes it got back in the chunks,
+//                module sends through the link, framed with the 32-byte header; the peer writes the bytes it got back in the chunks,
 //                and what arrives must be what was sent.
 // Checked: nothing crashes or hangs, every packet goes back to the pool, no delivered body grows
 // beyond the join limit or holds more bytes than came in, and the round trip is exact.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 namespace tradeshell::fuzz {
 
 enum class TLinkKind { Trade, Market };
 
-void RunLinkStream(TLinkKind kind, const unsigned char* data, unsigned long size);
+// Once, before the first input: the mailbox (this thread is the GUI thread) and the listener.
 void InitializeLinkStream();
+void RunLinkStream(TLinkKind kind, const uint8_t* data, size_t size);
 
 } // namespace tradeshell::fuzz
