@@ -59,7 +59,7 @@ for program in "${selected[@]}"; do
   [ -d "$fuzz_dir/regressions/$name" ] && inputs+=("$fuzz_dir/regressions/$name")
   echo "== fuzz_$name for ${seconds}s"
   if (cd "$scratch" && "$program" "${args[@]}" "${inputs[@]}" >"$scratch/log" 2>&1); then
-    grep -E '^(stat::|#[0-9]+ *DONE)' "$scratch/log" || true
+    grep -E '^(stat::|#[0-9]+[[:space:]]+DONE)' "$scratch/log" || true
     rm -rf "$scratch"
   else
     status=1

@@ -246,7 +246,8 @@ void RunLinkStream(TLinkKind kind, const uint8_t* data, size_t size)
         // The end of the stream: the link notices, and everything it read reaches the module.
         ::shutdown(peer, SHUT_WR);
         while (link->Connected()) g_fixture->mailbox.RunFor(1ms);
-        g_fixture->mailbox.RunUntil([&] { return link->QueuedBytes() == 0; }, 10s);
+        if (!g_fixture->mailbox.RunUntil([&] { return link->QueuedBytes() == 0; }, 5s))
+            Fail("the dispatch queues did not drain");
         g_fixture->mailbox.RunFor(0ms);
         link->Stop();
         ::close(peer);
