@@ -65,7 +65,10 @@ for program in "${selected[@]}"; do
     status=1
     tail -n 60 "$scratch/log"
     echo "fuzz_$name: FINDING; the input that showed it:" >&2
-    ls "$scratch"/crash-* "$scratch"/leak-* "$scratch"/timeout-* "$scratch"/oom-* "$scratch"/slow-unit-* 2>/dev/null >&2 || true
+    shopt -s nullglob
+    for artifact in "$scratch"/crash-* "$scratch"/leak-* "$scratch"/timeout-* "$scratch"/oom-*; do
+      echo "  $artifact" >&2
+    done
     echo "the whole log: $scratch/log" >&2
     break
   fi
