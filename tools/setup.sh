@@ -28,6 +28,7 @@ packages=(
   dante-server microsocks tinyproxy libio-socket-socks-perl openssh-server openssh-client
   xvfb openbox xdotool x11-utils imagemagick
   dpkg-dev lintian appstream
+  clang libclang-rt-14-dev llvm
 )
 
 missing=()
@@ -188,3 +189,4 @@ fi
 jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8
 QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs"
+bash "$root/tools/fuzz.sh" --all 3
