@@ -26,9 +26,9 @@ add_dependencies(sdk_tests sdk_header_checks sdk_header_checks_plain demo_SysMod
 
 # What the out-of-tree builds against the SDK need (docs/examples/minimal-module, sdk/unique-module,
 # and the snippets that must or must not compile): the same cmake, generator and compiler, and this
-# build folder to install the SDK from; and where the sources and the document are.
-# The out-of-tree modules are built with g++, whose unique symbols the SDK's options are there for,
-# also when the project itself is built with clang (the sanitizer builds).
+# build folder to install the SDK from; and where the sources and the document are. The out-of-tree
+# modules are built with g++, whose unique symbols the SDK's options are there for, also when the
+# project itself is built with clang (the sanitizer builds).
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   set(module_cxx_compiler ${CMAKE_CXX_COMPILER})
 else()
