@@ -47,6 +47,14 @@ target_compile_definitions(sdk_tests PRIVATE
   TRADESHELL_MODULES_DOC="${PROJECT_SOURCE_DIR}/docs/MODULES.md"
   TRADESHELL_DEMO_DIR="${PROJECT_BINARY_DIR}/demo/")
 
+# ThreadSanitizer ends a process that unloads a library whose calls it leaves out
+# (tools/sanitizers/tsan.supp names Qt's); the demo modules bring Qt along, so here it is loaded from
+# the start and stays.
+if(TRADESHELL_SANITIZE STREQUAL "thread")
+  target_link_options(sdk_tests PRIVATE LINKER:--no-as-needed)
+  target_link_libraries(sdk_tests PRIVATE Qt6::Gui)
+endif()
+
 # The out-of-tree builds take a while: a generous time-out and the label "slow" (ctest -LE slow
 # leaves them out). Discovered tests exist only when ctest runs, so their properties are set then.
 set(sdk_slow_tests "ModuleBuild.MinimalExampleBuildsOutOfTreeAgainstInstalledSdk"
