@@ -1,6 +1,7 @@
 #include "ModuleLoader.h"
 
 #include "modules/calls/ModuleCall.h"
+#include "LibraryUnload.h"
 #include "ModuleListFile.h"
 
 #include "messages/MessageBoxes.h"
@@ -91,7 +92,7 @@ bool TModuleLoader::Reject(void* library, std::string reason)
 {
     m_lastError = std::move(reason);
     LogError(m_lastError);
-    dlclose(library);
+    UnloadLibrary(library);
     return false;
 }
 
@@ -194,7 +195,7 @@ bool TModuleLoader::LoadPlugins(const std::string& pluginsDir)
 
 void TModuleLoader::UnloadAll()
 {
-    for (void* library : m_libraries) dlclose(library);
+    for (void* library : m_libraries) UnloadLibrary(library);
     m_libraries.clear();
 }
 

@@ -1,5 +1,6 @@
 #include "shell/LinkDetails.h"
 
+#include "net/LinkField.h"
 #include "startup/TickClock.h"
 
 #include <tradeshell/records.h>
@@ -33,16 +34,17 @@ std::string TLinkDetails::DescribeEntry(const TServerItem& entry, uint32_t now)
     std::string text = TextOf(entry.Name);
     if (text.empty()) text = TextOf(entry.ShortName);
     text += "\n";
-    const int32_t link = entry.LastConnectedLink;
-    if (entry.Connected && entry.Hosts && link >= 0 && link < entry.HostCount) {
+    const int32_t link = ReadLinkField(entry.LastConnectedLink);
+    const bool connected = ReadLinkField(entry.Connected);
+    if (connected && entry.Hosts && link >= 0 && link < entry.HostCount) {
         const THostItem& host = entry.Hosts[link];
         text += "已连接: " + TextOf(host.IP) + ":" + std::to_string(host.Port);
         if (!TextOf(host.WAY).empty()) text += " (" + TextOf(host.WAY) + ")";
     } else {
-        text += entry.Connected ? "已连接" : "未连接";
+        text += connected ? "已连接" : "未连接";
     }
-    text += "\n最后收到: " + Ago(entry.LastRecvTick, now);
-    text += "\n最后发送: " + Ago(entry.LastSendTick, now);
+    text += "\n最后收到: " + Ago(ReadLinkField(entry.LastRecvTick), now);
+    text += "\n最后发送: " + Ago(ReadLinkField(entry.LastSendTick), now);
     return text;
 }
 

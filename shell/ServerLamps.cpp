@@ -3,6 +3,7 @@
 #include "kit/LinkState.h"
 #include "kit/Panels.h"
 #include "modules/ModuleService.h"
+#include "net/LinkField.h"
 #include "net/NetworkService.h"
 #include "shell/LinkDetails.h"
 #include "shell/MainWindow.h"
@@ -54,7 +55,7 @@ void TServerLamps::BuildServerIndicators(TNetworkService* network)
         lamp->setObjectName("ls_Server" + QString::number(entry->Id));
         lamp->resize(lamp->sizeHint());
         lamp->move(x + label->width() + 2, 0);
-        lamp->SetLinked(entry->Connected);
+        lamp->SetLinked(ReadLinkField(entry->Connected));
         lamp->setCursor(Qt::PointingHandCursor);
         lamp->installEventFilter(this);
         m_lamps.push_back({entry, label, lamp});
@@ -85,16 +86,18 @@ bool TServerLamps::ShowLinkActivity(intptr_t serverId, intptr_t event)
         if (item.entry->Id != serverId) continue;
         switch (event) {
         case 0:
-            item.lamp->SetLinked(item.entry->Connected);
-            clearStatus = item.entry->Connected;
+            clearStatus = ReadLinkField(item.entry->Connected);
+            item.lamp->SetLinked(clearStatus);
             break;
         case 1:
             item.lamp->SetLinked(true);
-            item.lamp->SetLsLight(Recent(item.entry->LastRecvTick, now) ? kit::TLsLight::llLocalRemote : kit::TLsLight::llLocal);
+            item.lamp->SetLsLight(Recent(ReadLinkField(item.entry->LastRecvTick), now) ? kit::TLsLight::llLocalRemote
+                                                                                         : kit::TLsLight::llLocal);
             break;
         case 2:
             item.lamp->SetLinked(true);
-            item.lamp->SetLsLight(Recent(item.entry->LastSendTick, now) ? kit::TLsLight::llLocalRemote : kit::TLsLight::llRemote);
+            item.lamp->SetLsLight(Recent(ReadLinkField(item.entry->LastSendTick), now) ? kit::TLsLight::llLocalRemote
+                                                                                         : kit::TLsLight::llRemote);
             break;
         default: break;
         }
@@ -108,14 +111,14 @@ void TServerLamps::tm_UpdateTCPTrayTimer()
 {
     const uint32_t now = GetTickCount();
     for (const TLamp& item : m_lamps) {
-        const bool sent = Recent(item.entry->LastSendTick, now);
-        const bool received = Recent(item.entry->LastRecvTick, now);
+        const bool sent = Recent(ReadLinkField(item.entry->LastSendTick), now);
+        const bool received = Recent(ReadLinkField(item.entry->LastRecvTick), now);
         const kit::TLsLight light = sent && received ? kit::TLsLight::llLocalRemote
                                     : sent           ? kit::TLsLight::llLocal
                                     : received       ? kit::TLsLight::llRemote
                                                      : kit::TLsLight::llNone;
         item.lamp->SetLsLight(light);
-        item.lamp->SetLinked(light != kit::TLsLight::llNone || item.entry->Connected);
+        item.lamp->SetLinked(light != kit::TLsLight::llNone || ReadLinkField(item.entry->Connected));
     }
 }
 

@@ -6,20 +6,25 @@
 #   bash tools/setup.sh package
 #                              install what is missing, build, make the Debian packages tradeshell,
 #                              tradeshell-sdk-dev and tradeshell-demo in build/packages/ and check them with lintian
+#   bash tools/setup.sh asan   the same build with clang under AddressSanitizer, UndefinedBehaviorSanitizer
+#                              and LeakSanitizer, then every test (docs/SANITIZERS.md)
+#   bash tools/setup.sh tsan   the same under ThreadSanitizer
 # Packages come from Debian only; installing is skipped when they are all present. Run as root or as a
-# user who may use sudo. BUILD_DIR (default: build) chooses the build folder.
+# user who may use sudo. BUILD_DIR (default: build) chooses the build folder; ASAN_BUILD_DIR (default:
+# build-asan) and TSAN_BUILD_DIR (default: build-tsan) those of the sanitizer modes.
 set -euo pipefail
 
 mode=${1:-}
 case "$mode" in
-  run|test|package) ;;
-  *) echo "usage: bash tools/setup.sh run|test|package" >&2; exit 2 ;;
+  run|test|package|asan|tsan) ;;
+  *) echo "usage: bash tools/setup.sh run|test|package|asan|tsan" >&2; exit 2 ;;
 esac
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 
-# One list for both modes: the build always compiles the tests and the benchmark too.
+# One list for every mode: the build always compiles the tests and the benchmark too; clang is for the
+# sanitizer modes and the fuzz harnesses.
 packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev libxcb1-dev libpugixml-dev zlib1g-dev libssl-dev libcurl4-openssl-dev nettle-dev
@@ -28,7 +33,7 @@ packages=(
   dante-server microsocks tinyproxy libio-socket-socks-perl openssh-server openssh-client
   xvfb openbox xdotool x11-utils imagemagick
   dpkg-dev lintian appstream
-  clang libclang-rt-14-dev llvm
+  clang clang-14 libclang-rt-14-dev llvm llvm-14
 )
 
 missing=()
@@ -58,6 +63,35 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
   restore_policy
   trap - EXIT
+fi
+
+# The sanitizer modes: their own build folder, Debian's clang, the whole suite with the sanitizer's
+# options and the suppressions of tools/sanitizers/ (the programs the tests start inherit them).
+if [ "$mode" = asan ] || [ "$mode" = tsan ]; then
+  supp="$root/tools/sanitizers"
+  if [ "$mode" = asan ]; then
+    build=${ASAN_BUILD_DIR:-$root/build-asan}
+    sanitize=address
+    export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1"
+    export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$supp/ubsan.supp"
+    export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
+  else
+    build=${TSAN_BUILD_DIR:-$root/build-tsan}
+    sanitize=thread
+    export TSAN_OPTIONS="suppressions=$supp/tsan.supp:print_suppressions=0:second_deadlock_stack=1"
+  fi
+  export ASAN_SYMBOLIZER_PATH=/usr/bin/llvm-symbolizer-14 TSAN_SYMBOLIZER_PATH=/usr/bin/llvm-symbolizer-14
+  CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DTRADESHELL_SANITIZE="$sanitize" >/dev/null
+  cmake --build "$build" -j "$(nproc)"
+  jobs=$(nproc)
+  [ "$jobs" -gt 8 ] && jobs=8
+  run=()
+  # ThreadSanitizer of clang 14 needs the memory layout without address randomisation on kernels
+  # that randomise more bits than it expects; the test programs and their children inherit it.
+  if [ "$mode" = tsan ]; then run=(setarch "$(uname -m)" -R); fi
+  QT_QPA_PLATFORM=offscreen "${run[@]}" ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs"
+  exit
 fi
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

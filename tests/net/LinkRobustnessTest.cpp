@@ -92,8 +92,8 @@ TEST_F(LinkRobustnessTest, EndlessPartsOfOneAnswerAreGivenUpAtTheCap)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
     m_framer.recordSize = [](uint16_t) { return 0; };
-    const int parts = TTCPService::kMaxJoinedBody / 65535 + 4;
-    Serve([parts](TTestPeer& peer) {
+    constexpr int parts = TTCPService::kMaxJoinedBody / 65535 + 4;
+    Serve([](TTestPeer& peer) {
         const std::string part = TradeFrame(0x1001, std::string(65535, 'y'), 'Y');
         for (int i = 0; i < parts; ++i)
             if (!peer.Write(part)) return;
@@ -111,8 +111,8 @@ TEST_F(LinkRobustnessTest, EndlessPartsOfOneAnswerAreGivenUpAtTheCap)
 TEST_F(LinkRobustnessTest, AFullDispatchQueueHoldsReadingBackExceptForAnAnswer)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
-    const int count = int(TPacketHandler::kHighWater) + 10000;
-    Serve([count](TTestPeer& peer) {
+    constexpr int count = int(TPacketHandler::kHighWater) + 10000;
+    Serve([](TTestPeer& peer) {
         std::string frames;
         char body[16];
         for (int i = 0; i < count; ++i) {
@@ -169,8 +169,8 @@ TEST_F(LinkRobustnessTest, EndlessPartsOfTheAwaitedIdFailTheWaitAtTheRenewalCap)
     ASSERT_NO_FATAL_FAILURE(Open());
     m_framer.recordSize = [](uint16_t) { return 0; }; // joined: only the renewals grow
     Entry().ReadTimeOut = 300;
-    const int parts = TTCPService::kMaxAnswerRenewals + 100000;
-    Serve([parts](TTestPeer& peer) {
+    constexpr int parts = TTCPService::kMaxAnswerRenewals + 100000;
+    Serve([](TTestPeer& peer) {
         std::string header, request;
         peer.ReadTradeFrame(header, request);
         std::string chunk;
@@ -196,9 +196,9 @@ TEST_F(LinkRobustnessTest, WhileAnAnswerIsAwaitedReadingStopsAtTheHardCapAndNoth
     TOrderCounter counter;
     m_link->RegisterProtocol(counter.AsInterface(), 0x1002); // no record size: delivered part by part
     Entry().ReadTimeOut = 1500;
-    const size_t body = 4000;
-    const uint32_t count = uint32_t(TTCPService::kWaitHardCapBytes * 3 / 2 / (body + TTCPService::kQueuedPacketCharge));
-    Serve([count, body](TTestPeer& peer) {
+    constexpr size_t body = 4000;
+    constexpr uint32_t count = uint32_t(TTCPService::kWaitHardCapBytes * 3 / 2 / (body + TTCPService::kQueuedPacketCharge));
+    Serve([](TTestPeer& peer) {
         std::string header, request;
         peer.ReadTradeFrame(header, request);
         std::string part(body, 'p'), chunk;

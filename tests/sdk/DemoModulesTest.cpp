@@ -89,7 +89,7 @@ TEST(DemoModules, PageModulesKeepTheProtocolCodeTheirOwnAndUnloadCleanly)
         ASSERT_NE(handle, nullptr) << dlerror();
         EXPECT_NE(dlsym(handle, "InitModule"), nullptr);
         EXPECT_EQ(dlsym(handle, "_ZN10tradeshell4demo11ReturnCodesEv"), nullptr) << "tradeshell::demo::ReturnCodes()";
-        dlclose(handle);
+        UnloadLibrary(handle);
         std::ifstream maps("/proc/self/maps");
         std::stringstream text;
         text << maps.rdbuf();

@@ -161,7 +161,7 @@ void BuildAgainstInstalledSdk(const TTempDir& scratch, const std::string& source
     EXPECT_TRUE(fs::is_regular_file(prefix + "/include/tradeshell/tradeshell.h"));
 
     ASSERT_TRUE(RunProgram({cmake, "-S", source, "-B", build, "-G", TRADESHELL_CMAKE_GENERATOR,
-                            "-DCMAKE_MAKE_PROGRAM=" TRADESHELL_MAKE_PROGRAM, "-DCMAKE_CXX_COMPILER=" TRADESHELL_CXX_COMPILER,
+                            "-DCMAKE_MAKE_PROGRAM=" TRADESHELL_MAKE_PROGRAM, "-DCMAKE_CXX_COMPILER=" TRADESHELL_MODULE_CXX_COMPILER,
                             "-DCMAKE_PREFIX_PATH=" + prefix, "-DCMAKE_BUILD_TYPE=Release", "-DCMAKE_CXX_FLAGS=-Werror",
                             "-DCMAKE_EXPORT_COMPILE_COMMANDS=ON"},
                            log))

@@ -2,6 +2,8 @@
 // again when the object goes.
 #pragma once
 
+#include "modules/LibraryUnload.h"
+
 #include <tradeshell/tradeshell.h>
 
 #include <dlfcn.h>
@@ -18,7 +20,7 @@ public:
     }
     ~TModuleLibrary()
     {
-        if (m_handle) dlclose(m_handle);
+        if (m_handle) UnloadLibrary(m_handle);
     }
     TModuleLibrary(const TModuleLibrary&) = delete;
     TModuleLibrary& operator=(const TModuleLibrary&) = delete;

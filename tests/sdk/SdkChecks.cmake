@@ -26,8 +26,16 @@ add_dependencies(sdk_tests sdk_header_checks sdk_header_checks_plain demo_SysMod
 
 # What the out-of-tree builds against the SDK need (docs/examples/minimal-module, demo/modules, sdk/unique-module,
 # and the snippets that must or must not compile): the same cmake, generator and compiler, and this
-# build folder to install the SDK from; and where the sources and the document are.
+# build folder to install the SDK from; and where the sources and the document are. The out-of-tree
+# modules are built with g++, whose unique symbols the SDK's options are there for, also when the
+# project itself is built with clang (the sanitizer builds).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(module_cxx_compiler ${CMAKE_CXX_COMPILER})
+else()
+  find_program(module_cxx_compiler NAMES g++ REQUIRED)
+endif()
 target_compile_definitions(sdk_tests PRIVATE
+  TRADESHELL_MODULE_CXX_COMPILER="${module_cxx_compiler}"
   TRADESHELL_CMAKE="${CMAKE_COMMAND}"
   TRADESHELL_CMAKE_GENERATOR="${CMAKE_GENERATOR}"
   TRADESHELL_MAKE_PROGRAM="${CMAKE_MAKE_PROGRAM}"
@@ -39,6 +47,14 @@ target_compile_definitions(sdk_tests PRIVATE
   TRADESHELL_UNIQUE_MODULE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/sdk/unique-module"
   TRADESHELL_MODULES_DOC="${PROJECT_SOURCE_DIR}/docs/MODULES.md"
   TRADESHELL_DEMO_DIR="${PROJECT_BINARY_DIR}/demo/")
+
+# ThreadSanitizer ends a process that unloads a library whose calls it leaves out
+# (tools/sanitizers/tsan.supp names Qt's); the demo modules bring Qt along, so here it is loaded from
+# the start and stays.
+if(TRADESHELL_SANITIZE STREQUAL "thread")
+  target_link_options(sdk_tests PRIVATE LINKER:--no-as-needed)
+  target_link_libraries(sdk_tests PRIVATE Qt6::Gui)
+endif()
 
 # The out-of-tree builds take a while: a generous time-out and the label "slow" (ctest -LE slow
 # leaves them out). Discovered tests exist only when ctest runs, so their properties are set then.
