@@ -207,6 +207,9 @@ void TIniFile::InsertLine(size_t at, TLine line)
 {
     if (at > 0 && m_lines[at - 1].end == TLineEnd::None) m_lines[at - 1].end = m_lineEnd;
     line.end = m_lineEnd;
+    // An empty line ending in LF after one ending in CR would read back as that line's CR LF.
+    if (at > 0 && line.raw.empty() && line.end == TLineEnd::Lf && m_lines[at - 1].end == TLineEnd::Cr)
+        line.end = TLineEnd::Cr;
     m_lines.insert(m_lines.begin() + std::ptrdiff_t(at), std::move(line));
 }
 

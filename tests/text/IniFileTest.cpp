@@ -147,6 +147,17 @@ TEST_F(IniFileTest, NewKeysGoToTheEndOfTheirSectionAndNewSectionsToTheEndOfTheFi
     EXPECT_FALSE(again.ReadBool("新节", "Flag", true));
 }
 
+// The blank line before a new section must stay a line of its own after a last line ending in a
+// lone CR, in a file whose lines otherwise end in LF.
+TEST_F(IniFileTest, BlankLineAfterALoneCarriageReturnStaysALine)
+{
+    m_dir.WriteBytes("Config.ini", "[a]\nk=1\r");
+    TIniFile ini(Path());
+    ini.WriteString("b", "x", "2");
+    ASSERT_TRUE(ini.UpdateFile());
+    EXPECT_EQ(Bytes(), "[a]\nk=1\r\r[b]\nx=2\n");
+}
+
 TEST_F(IniFileTest, MissingFileIsCreatedOnWrite)
 {
     TIniFile ini(Path());
