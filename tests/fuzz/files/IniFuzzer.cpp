@@ -122,7 +122,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(eq != std::string_view::npos);
         FUZZ_CHECK(newLine.bytes.substr(0, eq + 1) == oldLine.bytes.substr(0, eq + 1));
     } else {
-        FUZZ_CHECK(newChanged >= 1 && newChanged <= 3);
+        // Nothing differs when the key's line was written with the bytes it had.
+        FUZZ_CHECK(newChanged <= 3);
     }
 
     if (PlainName(section) && PlainName(key) && IsValidUtf8(value)) {
