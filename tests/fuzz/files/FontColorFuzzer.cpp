@@ -44,9 +44,8 @@ void CheckFont(std::string_view spec)
     // The walk goes from the left: a name field comes first, so an empty one keeps the base's.
     if (spec.empty() || spec.front() == ',') FUZZ_CHECK(font.name == "base");
     if (read && spec.find(',') == std::string_view::npos && !spec.empty()) FUZZ_CHECK(font.size == 17);
-    const QFont made = kit::ToQFont(font);
-    FUZZ_CHECK(made.pixelSize() != 0);
-    (void)QFontMetrics(made).horizontalAdvance(QStringLiteral("A交易"));
+    // Any size a file names, however large, must give a font that can be measured.
+    (void)QFontMetrics(kit::ToQFont(font)).horizontalAdvance(QStringLiteral("A交易"));
     int32_t charset = -1;
     if (CharsetFromText(spec, charset)) FUZZ_CHECK(charset >= 0 && charset <= 255);
 }

@@ -47,12 +47,6 @@ public:
         return path.string();
     }
 
-    void Remove(std::string_view relative) const
-    {
-        std::error_code ignored;
-        std::filesystem::remove(std::filesystem::path(m_dir) / std::string(relative), ignored);
-    }
-
 private:
     TFuzzFolder()
     {
