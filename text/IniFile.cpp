@@ -207,6 +207,12 @@ void TIniFile::InsertLine(size_t at, TLine line)
 {
     if (at > 0 && m_lines[at - 1].end == TLineEnd::None) m_lines[at - 1].end = m_lineEnd;
     line.end = m_lineEnd;
+    // A CR followed by an empty line's LF reads back as one CR LF, which loses a line. In a file
+    // that mixes line ends, the new line takes the end that keeps itself and its neighbours apart.
+    if (at > 0 && m_lines[at - 1].end == TLineEnd::Cr && line.raw.empty() && line.end == TLineEnd::Lf)
+        line.end = TLineEnd::Cr;
+    if (at < m_lines.size() && m_lines[at].raw.empty() && m_lines[at].end == TLineEnd::Lf && line.end == TLineEnd::Cr)
+        line.end = TLineEnd::CrLf;
     m_lines.insert(m_lines.begin() + std::ptrdiff_t(at), std::move(line));
 }
 

@@ -147,6 +147,26 @@ TEST_F(IniFileTest, NewKeysGoToTheEndOfTheirSectionAndNewSectionsToTheEndOfTheFi
     EXPECT_FALSE(again.ReadBool("新节", "Flag", true));
 }
 
+// In a file that mixes line ends, a CR and an empty line's LF must not meet, or they read back as
+// one CR LF and a line is gone: neither the blank line before a new section after a last line
+// ending in CR, nor a blank line of the file after a new key whose lines end in CR.
+TEST_F(IniFileTest, NewLinesNeverJoinACarriageReturnToALineFeed)
+{
+    struct TCase {
+        std::string before, section, expected;
+    } cases[] = {
+        {"[a]\nk=1\r", "b", "[a]\nk=1\r\r[b]\nx=2\n"},
+        {"[b]\rk=1\n\n[c]\r", "b", "[b]\rk=1\nx=2\r\n\n[c]\r"},
+    };
+    for (const TCase& c : cases) {
+        m_dir.WriteBytes("Config.ini", c.before);
+        TIniFile ini(Path());
+        ini.WriteString(c.section, "x", "2");
+        ASSERT_TRUE(ini.UpdateFile());
+        EXPECT_EQ(Bytes(), c.expected) << c.before;
+    }
+}
+
 TEST_F(IniFileTest, MissingFileIsCreatedOnWrite)
 {
     TIniFile ini(Path());
