@@ -46,6 +46,10 @@ fi
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1:symbolize=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
+# The file harnesses write and sync their files under TMPDIR: in memory they run several times faster.
+harness_tmp=${TMPDIR:-/tmp}
+[ -d /dev/shm ] && [ -w /dev/shm ] && harness_tmp=/dev/shm
+
 status=0
 for program in "${selected[@]}"; do
   name=$(basename "$program" | sed 's/^fuzz_//')
@@ -58,7 +62,7 @@ for program in "${selected[@]}"; do
   inputs=("$scratch/corpus")
   [ -d "$fuzz_dir/regressions/$name" ] && inputs+=("$fuzz_dir/regressions/$name")
   echo "== fuzz_$name for ${seconds}s"
-  if (cd "$scratch" && "$program" "${args[@]}" "${inputs[@]}" >"$scratch/log" 2>&1); then
+  if (cd "$scratch" && TMPDIR="$harness_tmp" "$program" "${args[@]}" "${inputs[@]}" >"$scratch/log" 2>&1); then
     grep -E '^(stat::|#[0-9]+[[:space:]]+DONE)' "$scratch/log" || true
     rm -rf "$scratch"
   else
