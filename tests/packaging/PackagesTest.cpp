@@ -313,6 +313,11 @@ TEST_F(PackagesTest, AFirmsPackageFromACopyOfTheDemoInstallation)
 TEST_F(PackagesTest, LintianFindsNoErrors)
 {
     if (access("/usr/bin/lintian", X_OK) != 0) GTEST_SKIP() << "lintian is not installed (tools/setup.sh package)";
+#ifdef TRADESHELL_SANITIZED_BUILD
+    // Such a build's programs carry the sanitizer runtime's run path, which no shipped package has;
+    // lintian judges the packages of the release build.
+    GTEST_SKIP() << "the packages of a sanitizer build are not the ones shipped";
+#endif
     const TPackages& p = *s_packages;
     const fs::path demo = m_dir.PathOf("demo-deb");
     ASSERT_EQ(RunShell("dpkg-deb -x '" + p.Deb("tradeshell-demo", p.version) + "' '" + demo.string() + "'",
