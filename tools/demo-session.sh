@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The demo's moving parts for the scripts that run the demo client (tools/setup.sh run,
 # tools/guide-shots.sh); sourced, not run. Every process started here is ended by its pid.
 #   demo_start_sim BUILD WORK [SIM ARGS...]  the demo market on free ports: sets demo_sim_pid and
@@ -49,7 +50,8 @@ demo_start_display() {
     cat "$work/xvfb.log" >&2
     return 1
   fi
-  export DISPLAY=":$(head -n1 "$work/display")"
+  DISPLAY=":$(head -n1 "$work/display")"
+  export DISPLAY
   openbox >/dev/null 2>&1 &
   demo_wm_pid=$!
   # A window mapped before the window manager manages windows may stay unexposed: wait until

@@ -85,7 +85,8 @@ if [ "$mode" = quick ]; then demo_start_display "$work"; else demo_start_display
 raw="$work/raw"
 mkdir -p "$raw"
 [ -z "$screen" ] || screen=$(realpath -m "$screen")
-TRADESHELL_DEBUG=1 TRADESHELL_GUIDE_SHOTS="$raw" TRADESHELL_GUIDE_STEPS="$mode" TRADESHELL_GUIDE_SCREEN="$screen" \
+# On the virtual X server even when the caller asks for offscreen windows (as the test suite does).
+QT_QPA_PLATFORM=xcb TRADESHELL_DEBUG=1 TRADESHELL_GUIDE_SHOTS="$raw" TRADESHELL_GUIDE_STEPS="$mode" TRADESHELL_GUIDE_SCREEN="$screen" \
   "$client/tradeshell" 2>"$output" &
 client_pid=$!
 
@@ -93,6 +94,7 @@ client_pid=$!
 done=""
 for _ in $(seq 1800); do
   if grep -q "^guide shots: done" "$output"; then done=1; break; fi
+  grep -q "^guide shots: stopped" "$output" && break
   pid=$(latest_pid)
   if ! kill -0 "${pid:-$client_pid}" 2>/dev/null && ! kill -0 "$client_pid" 2>/dev/null; then
     sleep 1 # a restart in progress names its new pid in a moment
