@@ -87,6 +87,8 @@ void TMainStatusBar::Build(Tfrm_Main& window)
     m_row->SetDropOrder({m_messageIndicator->pnlMessage, m_pl_AppMode, m_statusLine->sp_TradeDate,
                          m_lamps->pl_ServerState});
     KeepClockWhole();
+    m_statusLine->SetTraderWidthListener(
+        [this](int width) { m_row->SetDesignWidth(m_statusLine->sp_TraderID, width); });
 
     m_applicationEvents = new TApplicationEvents(window, m_activePage, m_lockRunner);
     m_tray = new TTrayIcon(window);

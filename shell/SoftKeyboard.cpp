@@ -101,7 +101,11 @@ Tfrm_KeyBoard* Tfrm_KeyBoard::ShowSoftKeyboard(QLineEdit* edit, ISkinService* sk
     if (!edit) return nullptr;
     edit->setCursorPosition(int(edit->text().size()));
     auto* keyboard = new Tfrm_KeyBoard(edit, edit->window(), skin);
-    const QPoint editTopLeft = edit->mapToGlobal(QPoint(0, 0));
+    // From the window's own geometry: on X11 its native window's position may still be the one from
+    // before the window manager placed it (a window centred as it is shown), and mapToGlobal goes by
+    // that one.
+    const QWidget* window = edit->window();
+    const QPoint editTopLeft = window->geometry().topLeft() + edit->mapTo(window, QPoint(0, 0));
     keyboard->move(editTopLeft.x() - (keyboard->width() - edit->width()) / 2, editTopLeft.y() + edit->height());
     keyboard->show();
     keyboard->raise();

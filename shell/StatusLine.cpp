@@ -11,6 +11,7 @@
 #include "text/TextUtils.h"
 
 #include <QBoxLayout>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPainter>
@@ -25,6 +26,8 @@ namespace {
 
 constexpr uint32_t kErrorDefaultColor = 0x0000FF;
 constexpr uint32_t kGaugeColor = 0x0080FF;
+// Beyond the trader text's advance: the panel's edge and a little air before the next panel.
+constexpr int kTraderTextRoom = 6;
 
 kit::TGxPanel* FlatPanel(QWidget& parent, const char* name, int width)
 {
@@ -126,8 +129,20 @@ void TStatusLine::tm_UpdateTradeDateTimer()
     std::string date = StoreValue(modules, ".Trade.TDate", "Trade.TDate");
     if (TrimControls(date).empty()) date = DateText(now);
     const std::string firm = StoreValue(modules, ".Trade.FirmInfo", "Trade.TraderID");
-    sp_TraderID->SetCaption(QString::fromStdString("  " + Translate(modules, "交易商") + ": " + firm + " " +
-                                                   Translate(modules, "结算日:") + FormatDate8(date)));
+    const QString trader = QString::fromStdString("  " + Translate(modules, "交易商") + ": " + firm + " " +
+                                                  Translate(modules, "结算日:") + FormatDate8(date));
+    sp_TraderID->SetCaption(trader);
+    const int needed =
+        std::max<int>(kTraderWidth, QFontMetrics(sp_TraderID->font()).horizontalAdvance(trader) + kTraderTextRoom);
+    if (needed == m_traderWidth) return;
+    m_traderWidth = needed;
+    if (m_traderWidthListener) m_traderWidthListener(needed);
+}
+
+void TStatusLine::SetTraderWidthListener(std::function<void(int)> listener)
+{
+    m_traderWidthListener = std::move(listener);
+    if (m_traderWidthListener) m_traderWidthListener(m_traderWidth);
 }
 
 void TStatusLine::ShowStatusText(std::string_view text, bool error)

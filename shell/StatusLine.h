@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 class QLabel;
@@ -45,6 +46,9 @@ public:
 
     // The trader and date panels; also once at creation, before the first tick.
     void tm_UpdateTradeDateTimer();
+    // Told at once and whenever it changes the width the trader panel needs for its whole text, at
+    // least its design width: a firm's long name would otherwise cut off the settlement date.
+    void SetTraderWidthListener(std::function<void(int)> listener);
     // 0x600: a blank text leaves the line as it is.
     void ShowStatusText(std::string_view text, bool error);
     // A page switch and a link that reports it is connected clear the line.
@@ -61,6 +65,8 @@ private:
     const TActivePageSource& m_activePage;
     QTimer m_tm_UpdateTradeDate;
     uint32_t m_textColor = 0x808080;
+    int m_traderWidth = kTraderWidth;
+    std::function<void(int)> m_traderWidthListener;
 };
 
 } // namespace tradeshell

@@ -178,7 +178,9 @@ bool IsLeftClick(QEvent* event, QEvent::Type type)
 } // namespace
 
 TfrmMessage::TfrmMessage(std::string programDir, const TDataProvider* data)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+    // Not stacked by the window manager: it keeps a borderless window of the screen's size, as the
+    // main window is, above its stay-on-top windows, and the notice would open behind it.
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint),
       Image2(MakePicture(this, "Image2", QRect(0, 0, kClientWidth, kClientHeight), BackgroundPicture(devicePixelRatioF()))),
       Image1(MakePicture(this, "Image1", QRect(0, 0, kClientWidth, kTopHeight), TopPicture(devicePixelRatioF()))),
       lblTitle(MakeLabel(this, "lblTitle", QRect(14, 14, 180, 18))),

@@ -73,6 +73,36 @@ TEST_F(DemoModulesTest, TheDemoAccountOfDemoIniLogsInAndLeavesTheTradersKeys)
     for (const std::string& line : log.Lines()) EXPECT_EQ(line.find("888888"), std::string::npos) << line;
 }
 
+// The status bar shows the firm and the settlement date of the active page's trade type: the login
+// leaves them for the trade type of every page module of the demo.
+TEST_F(DemoModulesTest, TheLoginLeavesTheFirmAndTheDateForTheTradeTypeOfEveryPage)
+{
+    StartDemo();
+    WriteAutoLogin("T001", "888888");
+    for (const std::string module : {"Trading", "Quotes"}) {
+        const std::string file = "Modules/" + module + "/" + module + ".so";
+        Install((TRADESHELL_DEMO_DIR + file).c_str(), file);
+        ASSERT_TRUE(service->LoadModule(dir.PathOf(file), "Dll", false)) << service->LastError();
+    }
+    ASSERT_TRUE(service->RunStartCheck()) << testing::PrintToString(boxes.shown);
+
+    std::vector<std::string> types;
+    TModuleList& modules = service->LockModules();
+    for (int i = 0; i < modules.Count(); ++i)
+        if (auto* frame = QueryAs<IModuleFrame>(modules.Get(i))) {
+            TStringSink type;
+            frame->GetTradeTypeID(&type);
+            types.push_back(type.text);
+        }
+    service->UnlockModules();
+    ASSERT_EQ(types.size(), 2u);
+    for (const std::string& type : types) {
+        SCOPED_TRACE(type);
+        EXPECT_EQ(Store(type + ".Trade.FirmInfo"), "演示期货有限公司 张三(T001)");
+        EXPECT_EQ(Store(type + ".Trade.TDate"), Store("Trade.TDate"));
+    }
+}
+
 TEST_F(DemoModulesTest, ACopyStartedAgainLogsInWithTheTraderOfParameterTwoAndThePasswordHandedOver)
 {
     StartDemo({}, {"1", "T003"});

@@ -4,8 +4,11 @@
 #include "StatusBarTestSupport.h"
 
 #include "kit/LinkState.h"
+#include "kit/Panels.h"
+#include "shell/StatusLine.h"
 #include "shell/ServerLamps.h"
 
+#include <QFontMetrics>
 #include <QTest>
 
 #include <algorithm>
@@ -123,6 +126,26 @@ TEST_F(StatusBarLayoutTest, PanelsGiveWayInOrderAndNeverOverlap)
 }
 
 // The order-mode switch is hidden from the first page on: its room goes to the panels cut before.
+// A firm's long name: the trader panel grows to show the settlement date while the ticker has room
+// to give, and is cut like before once the row is short.
+TEST_F(StatusBarLayoutTest, TheTraderPanelGrowsToItsWholeTextWhileThereIsRoom)
+{
+    Loaded(kTwoLamps);
+    m_modules->DataStore().SetString("Trade.Trade.FirmInfo", "演示期货有限公司 张三(T001)");
+    m_modules->Config()->ActiveTradeTypeID = "Trade";
+    Tfrm_Main& window = ShownAt(1024);
+    Find<TStatusLine>("StatusLine")->tm_UpdateTradeDateTimer();
+    auto& trader = static_cast<kit::TGxPanel&>(Panel("sp_TraderID"));
+    const int needed = QFontMetrics(trader.font()).horizontalAdvance(trader.Caption());
+    EXPECT_GT(needed, 321);
+    EXPECT_TRUE(RunUntil([&] { return trader.width() >= needed; })) << trader.width() << " < " << needed;
+    ExpectNoOverlap();
+
+    window.resize(700, 600);
+    EXPECT_TRUE(RunUntil([&] { return window.width() == 700 && trader.width() < needed; })) << trader.width();
+    ExpectNoOverlap();
+}
+
 TEST_F(StatusBarLayoutTest, AHiddenPanelTakesNoRoom)
 {
     Loaded(kTwoLamps);

@@ -11,8 +11,9 @@
 
 namespace demosys {
 
-// The trade types of the demo's pages: each gets its own trade date and firm line.
-inline constexpr const char* kDemoTradeTypes[] = {"Trade", "Quotes"};
+// The trade types of the demo's pages (Trading, Quotes): each gets its own trade date and firm
+// line. "Trade" stays for the modules that read the keys under the trade link's name.
+inline constexpr const char* kDemoTradeTypes[] = {"Trade", "Trading", "Quotes"};
 // The page the main window opens first.
 inline constexpr char kFirstModule[] = "Quotes";
 
