@@ -24,6 +24,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libspdlog-dev libfmt-dev nlohmann-json3-dev
   dante-server microsocks tinyproxy libio-socket-socks-perl openssh-server openssh-client
   xvfb openbox xdotool x11-utils imagemagick
+  gnuplot-nox
 )
 
 missing=()
@@ -169,3 +170,4 @@ fi
 jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8
 QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs"
+"$build/tools/soak/tradeshell-soak" --seconds 60 --csv "$build/soak.csv"
