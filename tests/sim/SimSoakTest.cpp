@@ -85,7 +85,8 @@ TEST(SimSoakTest, EchoesCarryTheConnectionOnBothFramings)
 
 TEST(SimSoakTest, MisbehaviourEndsAConnectionWithAReset)
 {
-    TSimProcess sim({"--soak", "--trade", "0", "--chaos-ms", "50", "--stall-ms", "300", "--seed", "3"});
+    // No pushes: only the misbehaviour can end the connection.
+    TSimProcess sim({"--soak", "--trade", "0", "--push-rate", "0", "--chaos-ms", "50", "--stall-ms", "300", "--seed", "3"});
     ASSERT_TRUE(sim.Started()) << sim.Stderr();
     TSimClient client(sim.Port(0));
     client.ReadToEnd();
@@ -94,7 +95,7 @@ TEST(SimSoakTest, MisbehaviourEndsAConnectionWithAReset)
 
 TEST(SimSoakTest, SoakOptionsNeedSoak)
 {
-    TSimProcess sim({"--trade", "0", "--chaos-ms", "5"});
+    TSimProcess sim({"--trade", "0", "--chaos-ms", "5", "--duration", "5"});
     EXPECT_EQ(sim.Wait(), 2);
     EXPECT_NE(sim.Stderr().find("need --soak"), std::string::npos) << sim.Stderr();
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <utility>
 #include <vector>
 
@@ -18,6 +19,8 @@ struct TLedgerCase {
     std::vector<TArrival> arrivals;
     uint64_t lost, duplicated, outOfOrder, connections;
 };
+
+void PrintTo(const TLedgerCase& c, std::ostream* out) { *out << c.name; }
 
 class SequenceLedgerTest : public ::testing::TestWithParam<TLedgerCase> {};
 
