@@ -122,8 +122,10 @@ int TSoakRun::Run()
         return kSetUpError;
     }
     TSimCounts counts;
+    // The duration ends a simulator that outlives a soak killed from outside.
     TSimProcess sim(m_options.SimProgram,
-                    {"--push-rate", std::to_string(m_options.PushRate), "--chaos-ms", std::to_string(m_options.ChaosMs)},
+                    {"--push-rate", std::to_string(m_options.PushRate), "--chaos-ms", std::to_string(m_options.ChaosMs),
+                     "--duration", std::to_string(int64_t(m_options.Seconds) + 60)},
                     counts);
     std::mt19937_64 random(m_options.Seed);
     std::string error;
