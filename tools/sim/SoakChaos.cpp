@@ -143,7 +143,8 @@ void TSoakChaos::Misbehave(TSimClock::time_point now)
         reset.Close = TCloseManner::Reset;
         Transmit(peer, std::move(reset));
     } else if (kind < 5) {
-        const int64_t ms = std::uniform_int_distribution<int64_t>(200, std::max<int64_t>(m_settings.StallMs, 200))(m_random);
+        const int64_t longest = std::max<int64_t>(m_settings.StallMs, 200);
+        const int64_t ms = std::uniform_int_distribution<int64_t>(200, longest)(m_random);
         Announce("{\"event\":\"stall\",\"connection\":" + connection + ",\"ms\":" + std::to_string(ms) + "}");
         peer.Stall->store((now + milliseconds(ms)).time_since_epoch().count());
     } else {

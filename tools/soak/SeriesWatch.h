@@ -5,12 +5,16 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
 
 namespace tradeshell::soak {
 
 class TSeriesWatch {
 public:
-    TSeriesWatch(std::string name, std::string unit, int64_t bound) : m_name(std::move(name)), m_unit(std::move(unit)), m_bound(bound) {}
+    TSeriesWatch(std::string name, std::string unit, int64_t bound)
+        : m_name(std::move(name)), m_unit(std::move(unit)), m_bound(bound)
+    {
+    }
 
     // base: this sample is the one the bound counts from.
     void Add(int64_t value, bool base);

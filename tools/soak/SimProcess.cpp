@@ -37,7 +37,8 @@ bool ReadLine(int fd, std::string& pending, std::string& line, std::chrono::stea
             pending.erase(0, end + 1);
             return true;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return false;
         pollfd wait{fd, POLLIN, 0};
         if (poll(&wait, 1, int(std::min<int64_t>(left.count(), 1000))) <= 0) continue;
@@ -124,7 +125,8 @@ bool TSimProcess::StartOnce(uint64_t seed, std::string& error)
 void TSimProcess::ReadEvents(int fd, std::string pending)
 {
     std::string line;
-    while (ReadLine(fd, pending, line, std::chrono::steady_clock::now() + std::chrono::hours(24 * 365))) CountSimEvent(line, m_counts);
+    const auto never = std::chrono::steady_clock::now() + std::chrono::hours(24 * 365);
+    while (ReadLine(fd, pending, line, never)) CountSimEvent(line, m_counts);
     close(fd);
 }
 

@@ -12,6 +12,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 #include <type_traits>
 
@@ -112,7 +114,8 @@ public:
                 if (!m_links[i].Link()) {
                     ITCP_Service* link = g_service->GetLink(kSoakLinkKinds[i]);
                     if (!link) {
-                        g_service->LogError((std::string("压力测试模块:没有[") + kSoakLinkKinds[i] + "]连接").c_str());
+                        const std::string text = std::string("压力测试模块:没有[") + kSoakLinkKinds[i] + "]连接";
+                        g_service->LogError(text.c_str());
                         return false;
                     }
                     m_links[i].Attach(link);
