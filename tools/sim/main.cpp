@@ -211,7 +211,9 @@ int main(int argc, char** argv)
         setrlimit(RLIMIT_NOFILE, &files);
     }
 
+    // Both outlive the server, whose connections call them until it has stopped.
     std::unique_ptr<TDemoExchange> exchange;
+    std::unique_ptr<TSoakChaos> chaos;
     TSimServer server(std::move(scenario), verbose);
     if (demo) {
         settings.Seed = seed ? *seed : std::random_device()();
@@ -222,7 +224,6 @@ int main(int argc, char** argv)
             server.SetOutages(std::chrono::milliseconds(int64_t(outageMinutes * 60000)),
                               std::chrono::milliseconds(int64_t(outageSeconds * 1000)));
     }
-    std::unique_ptr<TSoakChaos> chaos;
     if (soak) {
         soakSettings.Seed = seed ? *seed : std::random_device()();
         chaos = std::make_unique<TSoakChaos>(soakSettings);
