@@ -11,6 +11,9 @@ set xlabel "seconds"
 set grid
 set lmargin 12
 set yrange [0:*]
+# Room above the highest value for the key.
+set offsets 0, 0, graph 0.25, 0
+set key top left opaque
 plot csv using 1:2 with lines lw 1.5 title "open descriptors"
 plot csv using 1:3 with lines lw 1.5 title "threads"
 plot csv using 1:($4/1024) with lines lw 1.5 title "resident memory (MiB)"
