@@ -34,6 +34,7 @@ packages=(
   xvfb openbox xdotool x11-utils imagemagick
   dpkg-dev lintian appstream
   clang clang-14 libclang-rt-14-dev llvm llvm-14
+  gnuplot-nox
 )
 
 missing=()
@@ -154,4 +155,7 @@ fi
 jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8
 QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs"
+# A short run of every fuzz harness (docs/FUZZING.md), then a minute's soak against a misbehaving
+# simulator (docs/SOAK.md).
 bash "$root/tools/fuzz.sh" --all 3
+"$build/tools/soak/tradeshell-soak" --seconds 60 --csv "$build/soak.csv"

@@ -2,6 +2,7 @@
 
 #include "DemoExchange.h"
 #include "SimSocket.h"
+#include "SoakChaos.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -44,12 +45,14 @@ void TSimConnection::Serve()
     Trace("connected", "from " + PeerName(m_fd));
     m_senderThread = std::thread([this] { m_sender.Run(); });
     if (m_context.Demo) m_demoPeer = m_context.Demo->Attach(m_framing, m_sender, m_latch);
+    else if (m_context.Soak) m_soakPeer = m_context.Soak->Attach(m_framing, m_sender, m_latch, m_stalledUntil);
     else RunRules(TTrigger::Connect, nullptr);
 
     std::string input;
     std::vector<char> buffer(64 * 1024);
     bool peerClosed = false;
     for (;;) {
+        if (!WaitOutStall()) break;
         pollfd waits[3] = {{m_fd, POLLIN, 0}, {m_latch, POLLIN, 0}, {m_context.StopLatch, POLLIN, 0}};
         if (poll(waits, 3, -1) < 0) {
             if (errno == EINTR) continue;
@@ -68,6 +71,7 @@ void TSimConnection::Serve()
         }
     }
     if (m_context.Demo) m_context.Demo->Detach(m_demoPeer); // nothing more is pushed
+    if (m_context.Soak) m_context.Soak->Detach(m_soakPeer);
     if (peerClosed) {
         m_sender.Finish(); // answers already scheduled still go out
     } else {
@@ -85,6 +89,18 @@ void TSimConnection::Serve()
     }
     Trace("closed", close == TCloseManner::Reset ? "with a reset" : peerClosed ? "by the client" : "");
     m_finished = true;
+}
+
+bool TSimConnection::WaitOutStall()
+{
+    for (;;) {
+        const auto now = TSimClock::now().time_since_epoch().count();
+        const auto until = m_stalledUntil.load();
+        if (until <= now) return true;
+        const int ms = int(std::chrono::ceil<std::chrono::milliseconds>(TSimClock::duration(until - now)).count());
+        pollfd waits[2] = {{m_latch, POLLIN, 0}, {m_context.StopLatch, POLLIN, 0}};
+        if (poll(waits, 2, std::min(ms, 100)) > 0) return false;
+    }
 }
 
 void TSimConnection::DrainAfterClose()
@@ -114,6 +130,7 @@ void TSimConnection::HandleFrames(std::string& input)
         at += headerSize + bodySize;
         Trace("recv", DescribePacket(m_framing, request, bodySize));
         if (m_context.Demo) m_context.Demo->Receive(m_demoPeer, request);
+        else if (m_context.Soak) m_context.Soak->Receive(m_soakPeer, request);
         else RunRules(TTrigger::Packet, &request);
     }
     input.erase(0, at);

@@ -7,6 +7,7 @@
 #include "SimSender.h"
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,11 +15,13 @@
 namespace tradeshell::sim {
 
 class TDemoExchange;
+class TSoakChaos;
 
 // What every connection of a server shares.
 struct TSimContext {
     const TScenario* Scenario = nullptr;
     TDemoExchange* Demo = nullptr; // set in demo mode, which replaces the scenario
+    TSoakChaos* Soak = nullptr;    // set in soak mode, which replaces the scenario
     bool Verbose = false;
     int StopLatch = -1; // signalled once when the server stops
 };
@@ -42,6 +45,8 @@ private:
     void Perform(const TSimAction& action, const TSimPacket* request);
     std::vector<TSimPacket> BuildAnswer(const TSimAction& action, const TSimPacket* request) const;
     void DrainAfterClose();
+    // Soak mode: waits out a stall; false when the connection ends meanwhile.
+    bool WaitOutStall();
     void Trace(const char* what, const std::string& text) const;
 
     const int m_fd;
@@ -53,6 +58,8 @@ private:
     std::thread m_senderThread;
     std::atomic<bool> m_finished{false};
     uint64_t m_demoPeer = 0;
+    uint64_t m_soakPeer = 0;
+    std::atomic<std::chrono::steady_clock::rep> m_stalledUntil{0};
     std::thread m_thread; // last: starts after everything above is ready
 };
 

@@ -36,6 +36,8 @@ public:
 
     // Demo mode: every connection speaks to the exchange instead of following the scenario.
     void SetDemo(TDemoExchange* exchange) { m_context.Demo = exchange; }
+    // Soak mode: numbered pushes and echoes, and misbehaviour at random times.
+    void SetSoak(TSoakChaos* chaos) { m_context.Soak = chaos; }
     // Every `every` from the start, end all connections and refuse new ones (the listeners close) for
     // `length`, which must be shorter.
     void SetOutages(std::chrono::milliseconds every, std::chrono::milliseconds length);

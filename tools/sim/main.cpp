@@ -4,6 +4,7 @@
 #include "DemoExchange.h"
 #include "Scenario.h"
 #include "SimServer.h"
+#include "SoakChaos.h"
 
 #include <csignal>
 #include <cstdio>
@@ -23,6 +24,8 @@ constexpr const char* kUsage =
     "                      [--verbose]\n"
     "       tradeshell-sim --demo [--seed N] [--tick-ms MS] [--news-ms MS] [--outage-every MINUTES]\n"
     "                      [--outage-seconds SECONDS] [--trade PORT]... [--market PORT]... [--duration SECONDS]\n"
+    "       tradeshell-sim --soak [--seed N] [--push-rate PPS] [--chaos-ms MS] [--stall-ms MS] [--flood N]\n"
+    "                      [--trade PORT]... [--market PORT]... [--duration SECONDS]\n"
     "  --trade PORT       a listener speaking the trade framing (32-byte header); 0 picks a free port\n"
     "  --market PORT      a listener speaking the market framing (8-byte header)\n"
     "  --scenario FILE    what to answer (GBK, or UTF-8 with a byte-order mark); without one every\n"
@@ -30,11 +33,19 @@ constexpr const char* kUsage =
     "  --duration SEC     end after this many seconds (otherwise on SIGTERM or SIGINT)\n"
     "  --verbose          one line per packet (and per connection) on standard error\n"
     "  --demo             the demo trade and market servers (docs/DEMO.md) instead of a scenario\n"
-    "  --seed N           the demo market's random walk: the same seed gives the same prices\n"
+    "  --seed N           the demo market's random walk, or the soak's misbehaviour: the same seed\n"
+    "                     gives the same prices, or the same misbehaviour\n"
     "  --tick-ms MS       one market step every MS milliseconds (default 500)\n"
     "  --news-ms MS       one news item every MS milliseconds (default 3000)\n"
     "  --outage-every MIN every MIN minutes (fractions allowed) end every connection and refuse new\n"
     "                     ones for --outage-seconds (default 5)\n"
+    "  --soak             numbered pushes and echoes, and at random times a reset, a stall or a\n"
+    "                     hostile burst on one connection, each announced as a JSON line on\n"
+    "                     standard output (docs/SIMULATOR.md)\n"
+    "  --push-rate PPS    soak: numbered pushes per second on each connection (default 200)\n"
+    "  --chaos-ms MS      soak: mean time between two misbehaviours (default 3000)\n"
+    "  --stall-ms MS      soak: the longest stall (default 4000)\n"
+    "  --flood N          soak: the most packets in one flood (default 5000)\n"
     "At start one JSON line per listener goes to standard output, in the order given:\n"
     "  {\"kind\":\"trade\",\"port\":40321}\n"
     "\n"
@@ -98,6 +109,9 @@ int main(int argc, char** argv)
     bool verbose = false;
     bool demo = false;
     bool demoOptions = false;
+    bool soak = false;
+    bool soakOptions = false;
+    TSoakSettings soakSettings;
     std::optional<uint64_t> seed;
     TDemoSettings settings;
     double outageMinutes = 0;
@@ -129,7 +143,19 @@ int main(int argc, char** argv)
             char* end = nullptr;
             seed = hasValue ? std::strtoull(argv[++i], &end, 10) : 0;
             if (!hasValue || !*argv[i] || *end || *argv[i] == '-') return UsageError("--seed needs a whole number");
-            demoOptions = true;
+        } else if (arg == "--soak") {
+            soak = true;
+        } else if (arg == "--push-rate" || arg == "--chaos-ms" || arg == "--stall-ms" || arg == "--flood") {
+            double value = 0;
+            if (!hasValue || !ParseNumber(argv[++i], arg == "--push-rate" ? 0 : 1, 1000000000, value) ||
+                value != uint32_t(value))
+                return UsageError(arg + " needs a whole number (" + (arg == "--push-rate" ? "0" : "1") +
+                                  "-1000000000)");
+            (arg == "--push-rate"  ? soakSettings.PushRate
+             : arg == "--chaos-ms" ? soakSettings.ChaosMs
+             : arg == "--stall-ms" ? soakSettings.StallMs
+                                   : soakSettings.FloodPackets) = uint32_t(value);
+            soakOptions = true;
         } else if (arg == "--tick-ms" || arg == "--news-ms") {
             double ms = 0;
             if (!hasValue || !ParseNumber(argv[++i], 1, 3600000, ms) || ms != uint32_t(ms))
@@ -147,8 +173,11 @@ int main(int argc, char** argv)
         }
     }
     if (listeners.empty()) return UsageError("give at least one --trade or --market port");
-    if (demoOptions && !demo) return UsageError("--seed, --tick-ms, --news-ms and the outage options need --demo");
+    if (demoOptions && !demo) return UsageError("--tick-ms, --news-ms and the outage options need --demo");
+    if (soakOptions && !soak) return UsageError("--push-rate, --chaos-ms, --stall-ms and --flood need --soak");
+    if (seed && !demo && !soak) return UsageError("--seed, --tick-ms, --news-ms and the outage options need --demo (--seed also --soak)");
     if (demo && !scenarioFile.empty()) return UsageError("--demo and --scenario exclude each other");
+    if (soak && (demo || !scenarioFile.empty())) return UsageError("--soak excludes --demo and --scenario");
     if (outageMinutes > 0 && outageSeconds >= outageMinutes * 60)
         return UsageError("an outage must be shorter than the time between outages");
 
@@ -182,7 +211,9 @@ int main(int argc, char** argv)
         setrlimit(RLIMIT_NOFILE, &files);
     }
 
+    // Both outlive the server, whose connections call them until it has stopped.
     std::unique_ptr<TDemoExchange> exchange;
+    std::unique_ptr<TSoakChaos> chaos;
     TSimServer server(std::move(scenario), verbose);
     if (demo) {
         settings.Seed = seed ? *seed : std::random_device()();
@@ -192,6 +223,11 @@ int main(int argc, char** argv)
         if (outageMinutes > 0)
             server.SetOutages(std::chrono::milliseconds(int64_t(outageMinutes * 60000)),
                               std::chrono::milliseconds(int64_t(outageSeconds * 1000)));
+    }
+    if (soak) {
+        soakSettings.Seed = seed ? *seed : std::random_device()();
+        chaos = std::make_unique<TSoakChaos>(soakSettings);
+        server.SetSoak(chaos.get());
     }
     std::string error;
     if (!server.Listen(std::move(listeners), error)) {
