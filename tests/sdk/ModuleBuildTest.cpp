@@ -1,7 +1,8 @@
 // The minimal example of docs/MODULES.md and the sample installation's modules, configured, built and
 // installed out of the tree against the SDK as `cmake --install --component sdk` puts it into a fresh
 // prefix, with the same cmake, generator and compiler as this build. The libraries are then opened as the shell opens them, and
-// finally started in a program folder by the shell's own module service.
+// finally started in a program folder by the shell's own module service. A module that calls the
+// business services is built the same way against a prefix that also holds the program's library.
 #include "ModuleLibrary.h"
 #include "ProgramRun.h"
 #include "RecordingModuleService.h"
