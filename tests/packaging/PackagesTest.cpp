@@ -210,6 +210,18 @@ TEST_F(PackagesTest, InstallStartUpgradeAndPurgeTheDemo)
                                      p.Deb("tradeshell-demo", p.version)}));
     EXPECT_TRUE(fs::is_regular_file("/usr/share/icons/hicolor/48x48/apps/tradeshell.png"));
     EXPECT_TRUE(fs::is_regular_file("/usr/include/tradeshell/module.h"));
+    // The SDK on /usr serves a module that calls the business services: it finds the package without a
+    // prefix path and links the program's library; the -dev package depends on the program.
+    EXPECT_TRUE(fs::is_regular_file("/usr/include/tradeshell/remote/DataServiceProxy.h"));
+    const std::string module = m_dir.PathOf("remote-module");
+    EXPECT_EQ(RunShell(std::string("{ cmake -S '") + TRADESHELL_SOURCE + "/tests/sdk/remote-module' -B '" + module +
+                           "' && cmake --build '" + module + "'; }",
+                       m_dir.PathOf("remote-module.txt")),
+              0)
+        << ReadWholeFile(m_dir.PathOf("remote-module.txt"));
+    EXPECT_EQ(RunShell("dpkg-query -W -f='${Depends}' tradeshell-sdk-dev | grep -qx 'tradeshell (= " + p.version + ")'",
+                       m_dir.PathOf("depends.txt")),
+              0);
     if (access("/usr/bin/appstreamcli", X_OK) == 0) {
         EXPECT_EQ(RunShell("appstreamcli validate --no-net /usr/share/metainfo/org.tradeshell.tradeshell.metainfo.xml",
                         m_dir.PathOf("appstream.txt")),

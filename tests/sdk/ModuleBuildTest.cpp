@@ -1,7 +1,8 @@
 // The minimal example of docs/MODULES.md and the sample installation's modules, configured, built and
 // installed out of the tree against the SDK as `cmake --install --component sdk` puts it into a fresh
 // prefix, with the same cmake, generator and compiler as this build. The libraries are then opened as the shell opens them, and
-// finally started in a program folder by the shell's own module service.
+// finally started in a program folder by the shell's own module service. A module that calls the
+// business services is built the same way against a prefix that also holds the program's library.
 #include "ModuleLibrary.h"
 #include "ProgramRun.h"
 #include "RecordingModuleService.h"
@@ -10,10 +11,18 @@
 #include "messages/PlainMailbox.h"
 #include "modules/ModuleService.h"
 #include "startup/SysLog.h"
+#include "support/FindProgram.h"
 #include "support/TempDir.h"
 #include "text/Encoding.h"
 
+#include <tradeshell/remote/BusinessServices.h>
+
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -148,27 +157,37 @@ void RunInModuleService(const std::string& installed)
     EXPECT_EQ(LoggedErrors(shell.log.FolderPrefix()), std::vector<std::string>{});
 }
 
+// Installs one install component of this build into prefix.
+bool InstallComponent(const std::string& component, const std::string& prefix, const std::string& log)
+{
+    return RunProgram({TRADESHELL_CMAKE, "--install", TRADESHELL_PROJECT_BINARY_DIR, "--component", component, "--prefix", prefix},
+                      log);
+}
+
+// Configures the project at source in build against what prefix holds, as a module writer would; the
+// SDK must not add a warning to the build.
+bool ConfigureAgainst(const std::string& source, const std::string& build, const std::string& prefix,
+                      const std::string& log)
+{
+    return RunProgram({TRADESHELL_CMAKE, "-S", source, "-B", build, "-G", TRADESHELL_CMAKE_GENERATOR,
+                       "-DCMAKE_MAKE_PROGRAM=" TRADESHELL_MAKE_PROGRAM, "-DCMAKE_CXX_COMPILER=" TRADESHELL_MODULE_CXX_COMPILER,
+                       "-DCMAKE_PREFIX_PATH=" + prefix, "-DCMAKE_BUILD_TYPE=Release", "-DCMAKE_CXX_FLAGS=-Werror",
+                       "-DCMAKE_EXPORT_COMPILE_COMMANDS=ON"},
+                      log);
+}
+
 // Installs the SDK into scratch's "sdk" and configures, builds and (with installTo) installs the
-// project at source against it in scratch's "build", as a module writer would; the SDK must not add
-// a warning to the build.
+// project at source against it in scratch's "build".
 void BuildAgainstInstalledSdk(const TTempDir& scratch, const std::string& source, const std::string& installTo = "")
 {
     const std::string prefix = scratch.PathOf("sdk"), build = scratch.PathOf("build"), log = scratch.PathOf("log.txt");
-    const std::string cmake = TRADESHELL_CMAKE;
 
-    ASSERT_TRUE(RunProgram({cmake, "--install", TRADESHELL_PROJECT_BINARY_DIR, "--component", "sdk", "--prefix", prefix}, log))
-        << ReadText(log);
+    ASSERT_TRUE(InstallComponent("sdk", prefix, log)) << ReadText(log);
     EXPECT_TRUE(fs::is_regular_file(prefix + "/include/tradeshell/tradeshell.h"));
-
-    ASSERT_TRUE(RunProgram({cmake, "-S", source, "-B", build, "-G", TRADESHELL_CMAKE_GENERATOR,
-                            "-DCMAKE_MAKE_PROGRAM=" TRADESHELL_MAKE_PROGRAM, "-DCMAKE_CXX_COMPILER=" TRADESHELL_MODULE_CXX_COMPILER,
-                            "-DCMAKE_PREFIX_PATH=" + prefix, "-DCMAKE_BUILD_TYPE=Release", "-DCMAKE_CXX_FLAGS=-Werror",
-                            "-DCMAKE_EXPORT_COMPILE_COMMANDS=ON"},
-                           log))
-        << ReadText(log);
-    ASSERT_TRUE(RunProgram({cmake, "--build", build}, log)) << ReadText(log);
+    ASSERT_TRUE(ConfigureAgainst(source, build, prefix, log)) << ReadText(log);
+    ASSERT_TRUE(RunProgram({TRADESHELL_CMAKE, "--build", build}, log)) << ReadText(log);
     if (!installTo.empty()) {
-        ASSERT_TRUE(RunProgram({cmake, "--install", build, "--prefix", installTo}, log)) << ReadText(log);
+        ASSERT_TRUE(RunProgram({TRADESHELL_CMAKE, "--install", build, "--prefix", installTo}, log)) << ReadText(log);
     }
 }
 
@@ -284,6 +303,69 @@ TEST(ModuleBuild, RefusedModuleWithUniqueSymbolsIsUnmapped)
     EXPECT_FALSE(Mapped(module));
     // The same code built without the SDK's options stays: the check above would see the difference.
     EXPECT_TRUE(Mapped(bare));
+}
+
+// A port of 127.0.0.1 nobody listens on: bound and closed again.
+int ClosedPort()
+{
+    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(socket, reinterpret_cast<sockaddr*>(&address), length);
+    getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length);
+    close(socket);
+    return ntohs(address.sin_port);
+}
+
+// A module that calls a business service builds against the installed SDK's component "remote", which
+// the sdk component alone cannot satisfy (the library comes with the program), links the library by
+// name without a run path, and loaded into this process, which has the library, uses the proxies this
+// process registered.
+TEST(ModuleBuild, RemoteModuleBuildsAgainstInstalledSdkAndProgramLibrary)
+{
+    TTempDir scratch;
+    const std::string prefix = scratch.PathOf("prefix"), build = scratch.PathOf("build"), log = scratch.PathOf("log.txt");
+
+    ASSERT_TRUE(InstallComponent("sdk", prefix, log)) << ReadText(log);
+    EXPECT_TRUE(fs::is_regular_file(prefix + "/include/tradeshell/remote/DataServiceProxy.h"));
+    const std::string refused = scratch.PathOf("refused.txt");
+    EXPECT_FALSE(ConfigureAgainst(TRADESHELL_REMOTE_MODULE_DIR, build, prefix, refused));
+    const std::string reason = ReadText(refused); // cmake wraps the message's lines
+    EXPECT_NE(reason.find("component \"remote\":"), std::string::npos) << reason;
+    EXPECT_NE(reason.find(prefix + "/lib/tradeshell/lib/libtradeshell_remote.so"), std::string::npos) << reason;
+
+    fs::remove_all(build);
+    ASSERT_TRUE(InstallComponent("shell", prefix, log)) << ReadText(log);
+    ASSERT_TRUE(ConfigureAgainst(TRADESHELL_REMOTE_MODULE_DIR, build, prefix, log)) << ReadText(log);
+    ASSERT_TRUE(RunProgram({TRADESHELL_CMAKE, "--build", build}, log)) << ReadText(log);
+    const std::string module = build + "/DataCall.so";
+
+    std::string commands = ReadText(build + "/compile_commands.json");
+    EXPECT_NE(commands.find(prefix + "/include"), std::string::npos) << commands;
+    EXPECT_EQ(commands.find(TRADESHELL_SDK_SOURCE_DIR), std::string::npos) << commands;
+    EXPECT_EQ(commands.find(TRADESHELL_REMOTE_SOURCE_DIR), std::string::npos) << commands;
+
+    const std::string dynamic = scratch.PathOf("dynamic.txt");
+    ASSERT_TRUE(RunProgram({FindProgram("readelf"), "-d", "-W", module}, dynamic)) << ReadText(dynamic);
+    const std::string entries = ReadText(dynamic);
+    EXPECT_NE(entries.find("(NEEDED)             Shared library: [libtradeshell_remote.so]"), std::string::npos)
+        << entries;
+    EXPECT_EQ(entries.find("PATH)"), std::string::npos) << "no RPATH or RUNPATH:\n" << entries;
+
+    remote::RegisterBusinessServices();
+    const std::string url = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/bin";
+    {
+        TModuleLibrary library(module);
+        ASSERT_TRUE(library.Loaded()) << library.Error();
+        EXPECT_EQ(library.Version(), "3.0.1");
+        auto call = library.Symbol<void (*)(const char*, IStringSink*)>("CallDataService");
+        ASSERT_NE(call, nullptr);
+        EXPECT_EQ(Read([&](IStringSink* s) { call(url.c_str(), s); }), "DataService: transport failure");
+        remote::UnregisterBusinessServices();
+        EXPECT_EQ(Read([&](IStringSink* s) { call(url.c_str(), s); }), "no proxy");
+    }
 }
 
 } // namespace

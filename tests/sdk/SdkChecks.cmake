@@ -25,7 +25,7 @@ target_compile_options(sdk_header_checks_plain PRIVATE -fno-exceptions -fno-rtti
 add_dependencies(sdk_tests sdk_header_checks sdk_header_checks_plain demo_SysModule demo_Quotes demo_Trading)
 
 # What the out-of-tree builds against the SDK need (docs/examples/minimal-module, demo/modules, sdk/unique-module,
-# and the snippets that must or must not compile): the same cmake, generator and compiler, and this
+# sdk/remote-module, and the snippets that must or must not compile): the same cmake, generator and compiler, and this
 # build folder to install the SDK from; and where the sources and the document are. The out-of-tree
 # modules are built with g++, whose unique symbols the SDK's options are there for, also when the
 # project itself is built with clang (the sanitizer builds).
@@ -45,6 +45,8 @@ target_compile_definitions(sdk_tests PRIVATE
   TRADESHELL_EXAMPLE_DIR="${PROJECT_SOURCE_DIR}/docs/examples/minimal-module"
   TRADESHELL_DEMO_MODULES_DIR="${PROJECT_SOURCE_DIR}/demo/modules"
   TRADESHELL_UNIQUE_MODULE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/sdk/unique-module"
+  TRADESHELL_REMOTE_MODULE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/sdk/remote-module"
+  TRADESHELL_REMOTE_SOURCE_DIR="${PROJECT_SOURCE_DIR}/remote/include"
   TRADESHELL_MODULES_DOC="${PROJECT_SOURCE_DIR}/docs/MODULES.md"
   TRADESHELL_DEMO_DIR="${PROJECT_BINARY_DIR}/demo/")
 
@@ -60,7 +62,8 @@ endif()
 # leaves them out). Discovered tests exist only when ctest runs, so their properties are set then.
 set(sdk_slow_tests "ModuleBuild.MinimalExampleBuildsOutOfTreeAgainstInstalledSdk"
   "ModuleBuild.DemoModulesBuildOutOfTreeAgainstInstalledSdk"
-  "ModuleBuild.RefusedModuleWithUniqueSymbolsIsUnmapped")
+  "ModuleBuild.RefusedModuleWithUniqueSymbolsIsUnmapped"
+  "ModuleBuild.RemoteModuleBuildsAgainstInstalledSdkAndProgramLibrary")
 file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/sdk_tests_slow.cmake @ONLY CONTENT [[
 foreach(test IN ITEMS @sdk_slow_tests@)
   list(FIND sdk_tests_TESTS "${test}" found)
