@@ -104,8 +104,9 @@ TEST_F(StatusBarLampsTest, EachEventSetsTheLightsAtOnce)
         TLsLight light;
         bool linked;
     } cases[] = {
-        {1, 0, 199, TLsLight::llLocalRemote, true}, {1, 0, 200, TLsLight::llLocal, true},
-        {2, 199, 0, TLsLight::llLocalRemote, true}, {2, 200, 0, TLsLight::llRemote, true},
+        // The clock runs while the case is set up: the ages keep clear of the 200 ms edge.
+        {1, 0, 150, TLsLight::llLocalRemote, true}, {1, 0, 250, TLsLight::llLocal, true},
+        {2, 150, 0, TLsLight::llLocalRemote, true}, {2, 250, 0, TLsLight::llRemote, true},
         {7, 0, 0, TLsLight::llRemote, true}, // other events change nothing (the light of the case before)
     };
     Bar();
@@ -179,9 +180,10 @@ TEST_F(StatusBarLampsTest, ClickShowsTheLinksHostAndHowLongAgoPacketsWent)
     for (const Case& c : cases) {
         entry.Connected = c.connected;
         entry.LastConnectedLink = c.link;
-        entry.LastRecvTick = Now() - c.receivedAgo;
-        entry.LastSendTick = c.neverSent ? 0 : Now();
-        EXPECT_EQ(TLinkDetails::DescribeEntry(entry, Now()), c.text);
+        const uint32_t now = Now(); // one reading: the clock runs on
+        entry.LastRecvTick = now - c.receivedAgo;
+        entry.LastSendTick = c.neverSent ? 0 : now;
+        EXPECT_EQ(TLinkDetails::DescribeEntry(entry, now), c.text);
     }
 }
 
