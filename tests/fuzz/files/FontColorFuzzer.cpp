@@ -1,7 +1,7 @@
-// Font specifications and colour names on arbitrary text (the input's two parts: a specification
-// and a colour text). A colour that cannot be read leaves the value as it was; one that can be read
-// is a system colour exactly when it has an index. The font a specification describes is made
-// and measured as the controls do.
+// Font texts ("宋体,10,B,...") and colour names on arbitrary input (its two parts: a font text and a
+// colour text). A colour that cannot be read leaves the value as it was; one that can be read is a
+// system colour exactly when it has an index. The font a font text describes is made and measured
+// as the controls do.
 #include "FuzzSupport.h"
 #include "QtFuzzApplication.h"
 
